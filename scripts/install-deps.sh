@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the program need.
+# Idempotent: asks apt only for what is missing. Needs root (or sudo) when something is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev
+  # run time: sound back end, Chinese font, Qt's own Chinese texts, desktop hand-over
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good libqt6multimedia6
+  qt6-translations-l10n fonts-wqy-microhei xdg-utils file
+  # tests on a real X server, a private sound server, fuzzing
+  xvfb xauth xdotool x11-utils imagemagick openbox pulseaudio pulseaudio-utils
+  clang libclang-rt-14-dev
+  # asset generators
+  libjpeg-turbo-progs lame sox fonts-arphic-gkai00mp python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
