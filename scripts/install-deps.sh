@@ -13,7 +13,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick openbox pulseaudio pulseaudio-utils
   clang libclang-rt-14-dev
   # asset generators
-  libjpeg-turbo-progs lame sox fonts-arphic-gkai00mp python3 python3-numpy
+  libjpeg-turbo-progs lame sox fonts-arphic-gkai00mp python3 python3-numpy python3-pil
 )
 
 missing=()
