@@ -16,11 +16,13 @@ def render(title):
     img = Image.fromarray(np.broadcast_to(sky, (H, W, 3)).astype(np.uint8).copy(), "RGB")
     img.paste(paint.blend(img, (120, 130, 170), paint.radial_glow(W, H, 118, 18, 40) * 0.5))
     img.paste(paint.blend(img, (236, 232, 210), paint.rounded_mask(W, H, (110, 10, 125, 25), 8)))
-    # dark ridges: paint them as "light" hills on an inverted copy, so ink means shadow
-    ridges = Image.new("RGB", (W, H), (255, 255, 255))
-    paint.ink_hills(ridges, [(62, 12, 0.5, 30), (78, 10, 0.9, 20)], seed=91)
-    shade = 1 - np.asarray(ridges, np.float32)[..., 0] / 255.0
-    img.paste(paint.blend(img, (2, 2, 4), shade * 0.9))
+    # ridges: a misty far range, then dark near slopes
+    far = Image.new("RGB", (W, H), (255, 255, 255))
+    paint.ink_hills(far, [(58, 14, 0.8, 26)], seed=91)
+    img.paste(paint.blend(img, (70, 82, 126), (1 - np.asarray(far, np.float32)[..., 0] / 255.0) * 0.8))
+    near = Image.new("RGB", (W, H), (255, 255, 255))
+    paint.ink_hills(near, [(80, 10, 1.0, 14)], seed=93)
+    img.paste(paint.blend(img, (4, 4, 8), (1 - np.asarray(near, np.float32)[..., 0] / 255.0) * 0.95))
     paint.draw_text(img, (74, 46), title, 25, (244, 236, 206), anchor="mm",
                     glow=((60, 50, 90), 2), spacing=1)
     paint.draw_text(img, (74, 64), "江湖指南", 10, (200, 176, 120), anchor="mm", spacing=3)

@@ -48,7 +48,7 @@ def _scenery(img):
     img.paste(paint.blend(img, (250, 244, 226), moon))
     d = ImageDraw.Draw(img)
     d.ellipse((424, 40, 458, 74), outline=(200, 170, 120))
-    paint.ink_hills(img, [(80, 36, 0.3, 30), (120, 34, 0.5, 22), (170, 28, 0.7, 16)], seed=31, box=(2, 130, W - 2, 372))
+    paint.ink_hills(img, [(62, 34, 0.35, 30), (100, 30, 0.55, 22), (150, 26, 0.75, 16)], seed=31, box=(2, 100, W - 2, 372))
     # a waterfall and mist at the right
     mist = paint.fractal_noise(W, H, 51, cells=(50, 16, 5))
     band = np.exp(-((np.arange(H) - 300.0) / 26.0) ** 2)[:, None]
