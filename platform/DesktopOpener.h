@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+// Hands a file to the program the desktop associates with its type. open() returns at once;
+// a failure, found at once or when the desktop answers later, arrives through the handler.
+class DesktopOpener
+{
+public:
+    enum class Failure {
+        NoProgram,      // the desktop knows no program for this kind of file
+        HandOverFailed, // the desktop could not be asked, or its program could not start
+    };
+    using FailureHandler = std::function<void(Failure failure, const QString &detail)>;
+
+    virtual ~DesktopOpener() = default;
+    virtual void open(const QString &path, FailureHandler onFailure) = 0;
+};
+
+// The desktop's own mechanism: xdg-open with the path as its single argument (no shell), or
+// QDesktopServices where there is no xdg-open.
+class SystemDesktopOpener final : public DesktopOpener
+{
+public:
+    void open(const QString &path, FailureHandler onFailure) override;
+
+private:
+    // Parent of the running xdg-open processes; ending the opener ends their watch.
+    QObject m_processes;
+};
+
+} // namespace platform

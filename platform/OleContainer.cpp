@@ -1,0 +1,153 @@
+#include "OleContainer.h"
+
+#include "MsgBox.h"
+#include "PackagedFile.h"
+#include "RuntimeError.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const QString MessageTitle = QStringLiteral("主题音乐");
+
+// The label names the file; anything that is not a plain file name falls back to a fixed one.
+QString fileNameFor(const package::PackagedFile &file)
+{
+    const QString label = file.labelText();
+    if (label.isEmpty() || label == QLatin1String(".") || label == QLatin1String("..")
+        || label.contains(QLatin1Char('/')) || label.contains(QChar(0)))
+        return QStringLiteral("package.mp3");
+    return label;
+}
+
+// Creates the file only if nothing (not even a link) is there yet, readable by the user only.
+QString writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            ::unlink(native.constData());
+            return why;
+        }
+        done += n;
+    }
+    if (::close(fd) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+} // namespace
+
+OleContainer::OleContainer(QObject *parent)
+    : QObject(parent)
+    , m_opener(std::make_unique<SystemDesktopOpener>())
+    , m_messages(&platform::MsgBox)
+{
+}
+
+OleContainer::~OleContainer() = default;
+
+void OleContainer::setObject(const QByteArray &storedObject)
+{
+    m_object = storedObject;
+    m_folder.reset();
+    m_extractedPath.clear();
+}
+
+void OleContainer::setDesktopOpener(std::unique_ptr<DesktopOpener> opener) { m_opener = std::move(opener); }
+
+void OleContainer::setMessageSink(MessageSink sink) { m_messages = std::move(sink); }
+
+void OleContainer::DoVerb()
+{
+    if (!isExtractedFileIntact())
+        extract();
+    if (m_extractedPath.isEmpty())
+        return;
+    QPointer<OleContainer> self(this);
+    m_opener->open(m_extractedPath, [self](DesktopOpener::Failure failure, const QString &detail) {
+        if (!self)
+            return;
+        if (failure == DesktopOpener::Failure::NoProgram)
+            self->report(QStringLiteral("系统中没有可以播放 MP3 文件的程序，无法播放主题音乐。请先安装一个音乐播放程序，再点一次“主题音乐欣赏”。"),
+                         MsgBoxInformation);
+        else
+            self->report(QStringLiteral("无法把主题音乐交给系统的 MP3 播放程序（%1）。").arg(detail), MsgBoxStop);
+    });
+}
+
+bool OleContainer::isExtractedFileIntact() const
+{
+    if (m_extractedPath.isEmpty())
+        return false;
+    // The very file written, not something put in its place (lstat: a link is not followed).
+    struct stat now {};
+    return ::lstat(QFile::encodeName(m_extractedPath).constData(), &now) == 0 && S_ISREG(now.st_mode)
+        && quint64(now.st_dev) == m_extractedDevice && quint64(now.st_ino) == m_extractedInode;
+}
+
+void OleContainer::extract()
+{
+    m_extractedPath.clear();
+    package::PackagedFile file;
+    try {
+        file = package::openPackagedFile(m_object);
+    } catch (const package::FormatError &e) {
+        throw RuntimeError(QStringLiteral("程序包对象已损坏：%1").arg(e.message()));
+    }
+    if (!m_folder) {
+        // QTemporaryDir makes a fresh folder with mode 0700 and removes it with this container.
+        m_folder = std::make_unique<QTemporaryDir>();
+        if (!m_folder->isValid()) {
+            const QString why = m_folder->errorString();
+            m_folder.reset();
+            report(QStringLiteral("无法建立存放主题音乐的临时文件夹（%1）。").arg(why), MsgBoxStop);
+            return;
+        }
+    }
+    const QString path = m_folder->filePath(fileNameFor(file));
+    const QString error = writeNewFile(path, file.contents);
+    if (!error.isEmpty()) {
+        report(QStringLiteral("无法写出主题音乐的临时文件（%1）。").arg(error), MsgBoxStop);
+        return;
+    }
+    struct stat written {};
+    if (::lstat(QFile::encodeName(path).constData(), &written) != 0) {
+        report(QStringLiteral("无法写出主题音乐的临时文件（%1）。").arg(QString::fromLocal8Bit(std::strerror(errno))), MsgBoxStop);
+        return;
+    }
+    m_extractedDevice = quint64(written.st_dev);
+    m_extractedInode = quint64(written.st_ino);
+    m_extractedPath = path;
+}
+
+void OleContainer::report(const QString &prompt, int style)
+{
+    // Shown from the event loop, so the caller's handler has returned first.
+    QPointer<OleContainer> self(this);
+    QTimer::singleShot(0, this, [self, prompt, style] {
+        if (self)
+            self->m_messages(prompt, style, MessageTitle);
+    });
+}
+
+} // namespace platform
