@@ -1,0 +1,30 @@
+#include "Application.h"
+#include "WindowRegistry.h"
+
+#include "Form1.h"
+#include "frmIntro.h"
+#include "mp3test.h"
+
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    platform::Application application(argc, argv);
+    app::WindowRegistry registry;
+    registry.define(app::WindowClass::frmIntro,
+                    [](app::WindowRegistry &r) { return std::make_unique<intro::frmIntro>(r); });
+    registry.define(app::WindowClass::Form1,
+                    [](app::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
+    registry.define(app::WindowClass::mp3test,
+                    [](app::WindowRegistry &r) { return std::make_unique<player::mp3test>(r); });
+
+    // The program ends when, after a handler has returned, no window is loaded.
+    application.setAfterHandler([&] {
+        if (!registry.anyLoaded())
+            QCoreApplication::quit();
+    });
+
+    // Start-up runs like a handler, so a window that cannot be built gets the fatal report.
+    application.runHandler([&] { registry.Show(app::WindowClass::frmIntro); });
+    return application.exec();
+}

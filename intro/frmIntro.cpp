@@ -1,0 +1,117 @@
+#include "frmIntro.h"
+
+#include "Application.h"
+#include "AssetCatalog.h"
+#include "Conversions.h"
+#include "PictureBox.h"
+#include "Pictures.h"
+#include "RuntimeError.h"
+#include "Timer.h"
+
+namespace intro {
+
+using platform::TwipsRect;
+
+namespace {
+
+// The window's layout, in twips.
+constexpr int kClientWidth = 2265;  // 151 px
+constexpr int kClientHeight = 1545; // 103 px
+constexpr TwipsRect kPicture1 = {0, 0, 2280, 1575}; // 152 x 105 px, 148 x 101 inside its border
+constexpr int kTimerIntervalMs = 10;
+constexpr std::int32_t kBlack = 0;
+
+// The focal point every ray starts from, far below and right of the window, in pixels.
+constexpr std::int16_t kFocusX = 565;
+constexpr std::int16_t kFocusY = 301;
+
+// 16-bit sums with the runtime's overflow check.
+std::int16_t add16(std::int16_t a, std::int16_t b)
+{
+    const int sum = int(a) + int(b);
+    if (sum < INT16_MIN || sum > INT16_MAX)
+        throw platform::overflowError();
+    return std::int16_t(sum);
+}
+
+} // namespace
+
+frmIntro::frmIntro(app::WindowRegistry &registry) : m_registry(registry) {}
+
+platform::Form *frmIntro::Load()
+{
+    auto *form = new platform::Form(kClientWidth, kClientHeight);
+    form->setCaption(QStringLiteral("Form1"));
+    form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::IntroIcon)));
+    form->setBackColor(kBlack);
+    form->setStartPosition(platform::StartPosition::CenterScreen);
+
+    Picture1 = new platform::PictureBox(form, kPicture1);
+    Picture1->setBackColor(kBlack);
+    Picture1->setBorder3D(true);
+    Picture1->setPicture(platform::decodePicture(assets::bytes(assets::Asset::IntroPicture)));
+    Picture1->hide();
+
+    Timer1 = new platform::Timer(form, kTimerIntervalMs);
+    Timer1->onTimer = [this] { Timer1_Timer(); };
+    return form;
+}
+
+void frmIntro::Timer1_Timer()
+{
+    // The reveal pumps events once per column; a tick delivered meanwhile must not start a
+    // second reveal over the state of the first.
+    if (m_revealRunning)
+        return;
+    m_revealRunning = true;
+    Timer1->setEnabled(false);
+
+    platform::PictureBox &source = *Picture1;
+    const QString eraseColor = platform::colorToText(window().BackColor());
+    RevealPicture(source, kFocusX, kFocusY, 0, 0, eraseColor);
+    m_revealRunning = false;
+
+    Unload();
+    m_registry.Show(app::WindowClass::Form1);
+}
+
+// The reveal:
+//  1. switch the window and the source to pixels, with an off-screen copy of the source;
+//  2. for every column 0..W (W inclusive, one beyond the drawing area): pump events once,
+//     draw a ray from the focal point to each row 0..height of the column in that pixel's
+//     colour, then an erase ray over the column's last ray in the background colour;
+//  3. closing pass: erase the rays of the last column, row by row, without pumping.
+void frmIntro::RevealPicture(platform::PictureBox &Source, std::int16_t FocusX,
+                             std::int16_t FocusY, std::int16_t DestLeft, std::int16_t DestTop,
+                             const QString &EraseColor)
+{
+    platform::Form &surface = window();
+    surface.setScaleMode(platform::ScaleMode::Pixels);
+    Source.setScaleMode(platform::ScaleMode::Pixels);
+    Source.setAutoRedraw(true);
+
+    const std::int16_t W = platform::toInt16(Source.ScaleWidth());
+    for (SweepIndex = 0; SweepIndex <= W;) {
+        platform::DoEvents();
+        const double height = Source.ScaleHeight();
+        const std::int16_t column = add16(DestLeft, SweepIndex);
+        for (SweepRow = 0; SweepRow <= height; SweepRow += 1) {
+            const std::int32_t color = Source.Point(SweepIndex, float(SweepRow));
+            PixelColorText = platform::colorToText(color);
+            surface.Line(FocusX, FocusY, column, float(SweepRow + DestTop),
+                         platform::textToColor(PixelColorText));
+        }
+        surface.Line(FocusX, FocusY, column, float(DestTop + double(Source.ScaleHeight())),
+                     platform::textToColor(EraseColor));
+        SweepIndex = add16(SweepIndex, 1);
+    }
+
+    const std::int16_t H = platform::toInt16(Source.ScaleHeight());
+    for (SweepIndex = 0; SweepIndex <= H;) {
+        surface.Line(FocusX, FocusY, float(DestLeft + double(Source.ScaleWidth())),
+                     add16(DestTop, SweepIndex), platform::textToColor(EraseColor));
+        SweepIndex = add16(SweepIndex, 1);
+    }
+}
+
+} // namespace intro

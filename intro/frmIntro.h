@@ -1,0 +1,44 @@
+#pragma once
+
+#include "FormClass.h"
+#include "WindowRegistry.h"
+
+#include <cstdint>
+
+namespace platform {
+class PictureBox;
+class Timer;
+} // namespace platform
+
+namespace intro {
+
+// The intro window: a small black window whose first timer tick reveals the intro picture
+// with a sweep of coloured rays, then hands over to the guide window.
+class frmIntro : public platform::FormClass
+{
+public:
+    explicit frmIntro(app::WindowRegistry &registry);
+
+    void Timer1_Timer();
+
+    // The controls of the loaded window.
+    platform::PictureBox *Picture1 = nullptr;
+    platform::Timer *Timer1 = nullptr;
+
+    // Sweep state, kept in the window as the reveal expects.
+    std::int16_t SweepIndex = 0;
+    double SweepRow = 0;
+    QString PixelColorText;
+
+protected:
+    platform::Form *Load() override;
+
+private:
+    void RevealPicture(platform::PictureBox &Source, std::int16_t FocusX, std::int16_t FocusY,
+                       std::int16_t DestLeft, std::int16_t DestTop, const QString &EraseColor);
+
+    app::WindowRegistry &m_registry;
+    bool m_revealRunning = false;
+};
+
+} // namespace intro

@@ -1,0 +1,194 @@
+#include "Application.h"
+
+#include "RuntimeError.h"
+#include "X11Window.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTranslator>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+class DialogMessageBoxes : public MessageBoxes
+{
+public:
+    void show(const QString &prompt, int style, const QString &title) override
+    {
+        QMessageBox box;
+        box.setWindowTitle(title);
+        box.setText(prompt);
+        switch (style & 0x70) {
+        case 16: box.setIcon(QMessageBox::Critical); break;
+        case 32: box.setIcon(QMessageBox::Question); break;
+        case 48: box.setIcon(QMessageBox::Warning); break;
+        case 64: box.setIcon(QMessageBox::Information); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+    }
+};
+
+// Self-pipe: the signal handler only writes a byte; the event loop does the rest.
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv),
+      m_defaultMessageBoxes(std::make_unique<DialogMessageBoxes>())
+{
+    m_messageBoxes = m_defaultMessageBoxes.get();
+    // Windows come and go under the registry's rules, not Qt's last-window rule.
+    setQuitOnLastWindowClosed(false);
+    installTranslations();
+    installSignalHandlers();
+    m_framePaced = platformName() == QLatin1String("xcb");
+    m_frameClock.start();
+}
+
+Application::~Application()
+{
+    runCleanups();
+}
+
+Application *Application::current()
+{
+    return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+void Application::installTranslations()
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    auto *translator = new QTranslator(this);
+    if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+}
+
+void Application::installSignalHandlers()
+{
+    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [] {
+        char byte;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void Application::runHandler(const std::function<void()> &handler)
+{
+    ++m_handlerDepth;
+    try {
+        handler();
+    } catch (const RuntimeError &error) {
+        fatal(error.message());
+    } catch (const std::exception &error) {
+        fatal(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        fatal(QStringLiteral("未知错误"));
+    }
+    if (--m_handlerDepth == 0 && m_afterHandler)
+        m_afterHandler();
+}
+
+void Application::fatal(const QString &message)
+{
+    m_messageBoxes->show(QStringLiteral("运行时错误：\n%1").arg(message), 16,
+                         QStringLiteral("武侠伴侣"));
+    runCleanups();
+    std::exit(EXIT_FAILURE);
+}
+
+int Application::addCleanup(std::function<void()> cleanup)
+{
+    const int key = m_nextCleanupKey++;
+    m_cleanups.emplace(key, std::move(cleanup));
+    return key;
+}
+
+void Application::removeCleanup(int key) { m_cleanups.erase(key); }
+
+void Application::runCleanups()
+{
+    auto cleanups = std::move(m_cleanups);
+    m_cleanups.clear();
+    for (auto &[key, cleanup] : cleanups)
+        cleanup();
+}
+
+void Application::setMessageBoxes(MessageBoxes *boxes)
+{
+    m_messageBoxes = boxes ? boxes : m_defaultMessageBoxes.get();
+}
+
+void Application::pumpEvents()
+{
+    processEvents(QEventLoop::AllEvents);
+    if (m_framePaced) {
+        syncDisplay();
+        waitForNextFrame();
+    }
+    if (m_pumpObserver)
+        m_pumpObserver();
+}
+
+void Application::waitForNextFrame()
+{
+    const QScreen *screen = primaryScreen();
+    const qreal rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+    const qint64 period = qint64(1e9 / rate);
+    qint64 now = m_frameClock.nsecsElapsed();
+    // After a long pause there is nothing to catch up: the next frame starts now.
+    if (m_lastFrameNs < 0 || now - m_lastFrameNs > 2 * period)
+        m_lastFrameNs = now - period;
+    const qint64 due = m_lastFrameNs + period;
+    while ((now = m_frameClock.nsecsElapsed()) < due) {
+        const int waitMs = int((due - now + 999999) / 1000000);
+        processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, waitMs);
+    }
+    m_lastFrameNs = due;
+}
+
+void runHandler(const std::function<void()> &handler)
+{
+    if (Application *app = Application::current())
+        app->runHandler(handler);
+    else
+        handler();
+}
+
+void DoEvents()
+{
+    if (Application *app = Application::current())
+        app->pumpEvents();
+    else
+        QCoreApplication::processEvents();
+}
+
+} // namespace platform

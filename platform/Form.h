@@ -1,0 +1,98 @@
+#pragma once
+
+#include "MouseArgs.h"
+#include "Twips.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+enum class ScaleMode { Twips, Pixels };
+enum class StartPosition { SystemDefault, CenterScreen, Manual };
+
+// A borderless top-level window with no task-bar entry and a fixed client size, whose
+// surface keeps what is drawn on it (the background picture, copied pictures, lines).
+// Geometry and mouse positions are in twips unless the scale mode is switched to pixels.
+class Form : public QWidget
+{
+    Q_OBJECT
+public:
+    Form(int clientWidthTwips, int clientHeightTwips);
+    ~Form() override;
+
+    void setCaption(const QString &caption) { setWindowTitle(caption); }
+    void setIcon(const QIcon &icon) { setWindowIcon(icon); }
+    void setBackColor(std::int32_t color);
+    std::int32_t BackColor() const { return m_backColor; }
+    // The background picture, drawn unscaled at the client origin; what lies beyond the
+    // client area is cut off.
+    void setPicture(const QImage &picture);
+    void setStartPosition(StartPosition position, int leftTwips = 0, int topTwips = 0);
+
+    void setScaleMode(ScaleMode mode) { m_scaleMode = mode; }
+    ScaleMode scaleMode() const { return m_scaleMode; }
+
+    // Window position on the screen, in twips.
+    float Left() const;
+    float Top() const;
+    void setLeft(float twips);
+    void setTop(float twips);
+
+    // Copies the rectangle (sx, sy, sw, sh) of a picture onto the surface at (x, y, w, h),
+    // source copy, all in the current scale unit; the picture is used at its natural size.
+    void PaintPicture(const QImage &picture, float x, float y, float w, float h, float sx,
+                      float sy, float sw, float sh);
+    // A one-pixel solid line in the given colour, both end points included.
+    void Line(float x1, float y1, float x2, float y2, std::int32_t color);
+
+    // What the surface holds now (tests compare it with the skins).
+    QImage surface() const;
+    qint64 linesDrawn() const { return m_linesDrawn; }
+
+    std::function<void(const MouseArgs &)> onMouseDown;
+    std::function<void(const MouseArgs &)> onMouseMove;
+    std::function<void(const MouseArgs &)> onMouseUp;
+    // The window manager or desktop asked the window to close.
+    std::function<void()> onCloseRequest;
+
+    // Unit conversions for this window's current scale mode.
+    float toPixels(float value) const;
+    float fromPixels(float value) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QPainter &painter();
+    void endDrawing();
+    void place();
+    void dispatch(const std::function<void(const MouseArgs &)> &handler, QMouseEvent *event,
+                  bool pressOrRelease);
+
+    QImage m_surface;
+    std::unique_ptr<QPainter> m_painter;
+    QRect m_dirty;
+    std::int32_t m_backColor;
+    ScaleMode m_scaleMode = ScaleMode::Twips;
+    StartPosition m_startPosition = StartPosition::SystemDefault;
+    QPoint m_startPixels;
+    bool m_placed = false;
+    qint64 m_linesDrawn = 0;
+};
+
+// Turns a Qt mouse event into the handler's arguments for a receiver in the given window.
+MouseArgs mouseArgs(const QMouseEvent *event, const Form *window, QPointF localPixels,
+                    bool pressOrRelease);
+
+} // namespace platform

@@ -1,0 +1,84 @@
+#include "Pictures.h"
+
+#include "Colors.h"
+#include "RuntimeError.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPalette>
+#include <QApplication>
+
+namespace platform {
+
+namespace {
+
+QList<QImage> readAll(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    QList<QImage> images;
+    do {
+        QImage image = reader.read();
+        if (image.isNull())
+            break;
+        images.append(image);
+    } while (reader.jumpToNextImage());
+    if (images.isEmpty())
+        throw RuntimeError(QStringLiteral("无效的图片（%1）").arg(reader.errorString()));
+    return images;
+}
+
+} // namespace
+
+QColor toQColor(std::int32_t color)
+{
+    const auto value = std::uint32_t(color);
+    if ((value & 0xFF000000u) == 0x80000000u) {
+        const QPalette palette = QApplication::palette();
+        switch (value & 0xFFu) {
+        case 0x05: return palette.color(QPalette::Base);
+        case 0x08: return palette.color(QPalette::Text);
+        case 0x0F: return palette.color(QPalette::Button);
+        default: return palette.color(QPalette::Window);
+        }
+    }
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+std::int32_t fromQColor(QColor color)
+{
+    return std::int32_t(std::uint32_t(color.red()) | (std::uint32_t(color.green()) << 8)
+                        | (std::uint32_t(color.blue()) << 16));
+}
+
+QImage decodePicture(const QByteArray &bytes)
+{
+    return readAll(bytes).constFirst().convertToFormat(QImage::Format_RGB32);
+}
+
+QIcon decodeIcon(const QByteArray &bytes)
+{
+    QIcon icon;
+    for (const QImage &image : readAll(bytes))
+        icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
+QCursor pointerFromIcon(const QByteArray &bytes)
+{
+    const QList<QImage> images = readAll(bytes);
+    // The richest 32 x 32 image, else the largest one scaled to the pointer size.
+    QImage best;
+    for (const QImage &image : images) {
+        const bool bigger = image.width() > best.width();
+        const bool richer = image.width() == best.width() && image.depth() > best.depth();
+        if (best.isNull() || bigger || richer)
+            best = image;
+    }
+    if (best.size() != QSize(32, 32))
+        best = best.scaled(32, 32);
+    return QCursor(QPixmap::fromImage(best), 16, 16);
+}
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCursor>
+#include <QIcon>
+#include <QImage>
+
+namespace platform {
+
+// Decodes a built-in picture (JPEG or GIF) at its natural size, in a format ready for
+// drawing. A picture that cannot be decoded raises a RuntimeError.
+QImage decodePicture(const QByteArray &bytes);
+
+// An icon file as a window icon.
+QIcon decodeIcon(const QByteArray &bytes);
+
+// An icon file as a mouse pointer at the system pointer size (32 x 32), hot spot at the
+// centre of the image: icon files store no hot spot of their own.
+QCursor pointerFromIcon(const QByteArray &bytes);
+
+} // namespace platform

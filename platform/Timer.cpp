@@ -1,0 +1,25 @@
+#include "Timer.h"
+
+#include "Application.h"
+
+namespace platform {
+
+Timer::Timer(QObject *window, int intervalMs, bool enabled) : QObject(window)
+{
+    m_timer.setInterval(intervalMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (onTimer)
+            runHandler(onTimer);
+    });
+    setEnabled(enabled);
+}
+
+void Timer::setEnabled(bool enabled)
+{
+    if (enabled)
+        m_timer.start();
+    else
+        m_timer.stop();
+}
+
+} // namespace platform

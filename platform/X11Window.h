@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+// Asks the window manager to leave the window out of the task bar and pager. Must run each
+// time before the window is mapped (the state is dropped when the window is hidden).
+void setSkipTaskbar(QWidget *window);
+
+// Returns once the X server has processed every request sent so far (no-op elsewhere).
+void syncDisplay();
+
+} // namespace platform
