@@ -1,0 +1,65 @@
+#pragma once
+
+#include "FormClass.h"
+#include "Twips.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+namespace platform {
+class Label;
+class PictureBox;
+} // namespace platform
+
+namespace skin {
+
+// Where the last press on a window's background was, in twips from the client origin.
+struct PressPoint {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+};
+
+// A window whose whole face is a picture: painted buttons with transparent hotspots over
+// them, a pressed copy of the skin for held buttons, and dragging by the background.
+class SkinnedWindow : public platform::FormClass
+{
+public:
+    // Kept by the instance, so it survives unloading and loading again.
+    const PressPoint &pressPoint() const { return m_pressPoint; }
+
+    // The hidden holders of the normal and the pressed skin.
+    platform::PictureBox *Picture1 = nullptr;
+    platform::PictureBox *Picture2 = nullptr;
+
+    // A press on the background, for any button, stores the press point (nearest integer,
+    // halves to even).
+    void Form_MouseDown(int Button, int Shift, float X, float Y);
+    // A move with the left button alone keeps the press point under the pointer: Left
+    // first, then Top.
+    void Form_MouseMove(int Button, int Shift, float X, float Y);
+
+protected:
+    struct Skin {
+        int clientWidth;  // twips
+        int clientHeight; // twips
+        QImage normal;
+        QImage pressed;
+        platform::TwipsRect picture1; // where the hidden holders sit; they are never shown
+        platform::TwipsRect picture2;
+    };
+    // The borderless window with the normal skin as its face, the two hidden holders, and
+    // the background's mouse events routed to Form_MouseDown and Form_MouseMove.
+    platform::Form *createSkinnedWindow(const Skin &skin);
+
+    // The hotspot's rectangle copied from the pressed or the normal skin onto the window.
+    void showPressed(const platform::Label &hotspot);
+    void showReleased(const platform::Label &hotspot);
+
+private:
+    void paintFrom(const platform::PictureBox &holder, const platform::Label &hotspot);
+
+    PressPoint m_pressPoint;
+};
+
+} // namespace skin

@@ -1,0 +1,35 @@
+#pragma once
+
+// Test entry for tests that need the program's application object (handlers, message
+// boxes, event pump) and a recorder in place of modal message boxes.
+
+#include "Application.h"
+
+#include <QList>
+#include <QTest>
+
+struct RecordedMessageBox {
+    QString prompt;
+    int style = 0;
+    QString title;
+};
+
+class MessageBoxRecorder : public platform::MessageBoxes
+{
+public:
+    void show(const QString &prompt, int style, const QString &title) override
+    {
+        shown.append({prompt, style, title});
+    }
+    QList<RecordedMessageBox> shown;
+};
+
+#define WUXIA_TEST_MAIN(TestObject)                                                          \
+    int main(int argc, char **argv)                                                          \
+    {                                                                                        \
+        platform::Application app(argc, argv);                                               \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                             \
+        TestObject tc;                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                \
+    }
