@@ -1,17 +1,209 @@
 #include "Form1.h"
 
 #include "AssetCatalog.h"
+#include "Colors.h"
+#include "CommandButton.h"
+#include "Label.h"
+#include "MsgBox.h"
+#include "OleContainer.h"
+#include "PictureBox.h"
 #include "Pictures.h"
+#include "TextBox.h"
+
+#include <QWidget>
+
+#include <vector>
 
 namespace guide {
 
+using platform::TwipsRect;
+
+namespace {
+
+// The window's layout, in twips (15 to a pixel).
+constexpr int kClientWidth = 8550;  // 570 px
+constexpr int kClientHeight = 5670; // 378 px: the skin's last row stays hidden
+
+// The two panes share one place in the frosted panel.
+constexpr TwipsRect kPane = {4440, 1680, 3135, 2655};
+constexpr std::int32_t kWalkthroughBackColor = 0x00FFFFFF;
+
+constexpr TwipsRect kCommand[Form1::TopicCount] = {
+    {1920, 1680, 1215, 375}, {1920, 2040, 1215, 375}, {1920, 2400, 1215, 375},
+    {1920, 2760, 1215, 375}, {1920, 3120, 1215, 375}, {1920, 3480, 1215, 375},
+    {2160, 3840, 975, 375},  {3240, 4440, 975, 375},
+};
+constexpr TwipsRect kPicture1 = {-7800, 5160, 8535, 5655};
+constexpr TwipsRect kPicture2 = {7320, 5280, 8535, 5655};
+// Where the package object sits; it is never drawn, so nothing uses the place.
+[[maybe_unused]] constexpr TwipsRect kOle1 = {4320, 480, 1695, 975};
+
+// Hotspots over the painted buttons. Touching hotspots share a one-pixel seam, which
+// belongs to the one stacked in front (see the stacking order in Load).
+constexpr TwipsRect kLabel1[Form1::TopicCount] = {
+    {360, 1680, 1335, 375}, {360, 2040, 1335, 375}, {360, 2400, 1335, 375},
+    {360, 2880, 1335, 375}, {360, 3240, 1335, 375}, {360, 3600, 1335, 375},
+    {360, 3960, 1695, 375}, {480, 4440, 2775, 375},
+};
+constexpr TwipsRect kLabel2 = {8160, 0, 255, 375};   // close
+constexpr TwipsRect kLabel3 = {7800, 120, 375, 255}; // minimise
+constexpr TwipsRect kLabel4 = {7440, 0, 375, 375};   // help
+
+// The file the theme music package was made from, kept with the object (26 bytes in the
+// Chinese code page); nothing reads it, the package carries the music itself.
+const QString kThemeMusicSource = QStringLiteral("E:\\音乐素材\\墨剑沧澜录.mp3");
+
+const QString kMinimiseTitle = QStringLiteral("注意");
+const QString kMinimisePrompt = QStringLiteral("请不要最小化");
+const QString kHelpTitle = QStringLiteral("帮助");
+
+} // namespace
+
 platform::Form *Form1::Load()
 {
-    auto *form = new platform::Form(8550, 5670);
+    platform::Form *form = createSkinnedWindow({
+        kClientWidth,
+        kClientHeight,
+        platform::decodePicture(assets::bytes(assets::Asset::GuideSkin)),
+        platform::decodePicture(assets::bytes(assets::Asset::GuideSkinPressed)),
+        kPicture1,
+        kPicture2,
+    });
     form->setCaption(QStringLiteral("Form1"));
     form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::GuideIcon)));
-    form->setPicture(platform::decodePicture(assets::bytes(assets::Asset::GuideSkin)));
+    for (platform::PictureBox *holder : {Picture1, Picture2})
+        holder->setBackColor(platform::SystemWindowBackground);
+
+    Text1 = new platform::MultiLineTextBox(form, kPane);
+    Text1->setBackColor(kWalkthroughBackColor);
+    Text1->setForeColor(platform::SystemWindowText);
+    Text1->setText(assets::walkthroughText());
+
+    Text2 = new platform::MultiLineTextBox(form, kPane);
+    Text2->setBackColor(platform::SystemWindowBackground);
+    Text2->setForeColor(platform::SystemWindowText);
+    Text2->hide();
+
+    platform::CommandButton **commands[TopicCount] = {&Command1, &Command2, &Command3, &Command4,
+                                                      &Command5, &Command6, &Command7, &Command8};
+    void (Form1::*actions[TopicCount])() = {
+        &Form1::Command1_Click, &Form1::Command2_Click, &Form1::Command3_Click,
+        &Form1::Command4_Click, &Form1::Command5_Click, &Form1::Command6_Click,
+        &Form1::Command7_Click, &Form1::Command8_Click,
+    };
+    for (int i = 0; i < TopicCount; ++i) {
+        auto *button = new platform::CommandButton(form, kCommand[i],
+                                                   QStringLiteral("Command%1").arg(i + 1));
+        button->onClick = [this, action = actions[i]] { (this->*action)(); };
+        button->hide();
+        *commands[i] = button;
+    }
+
+    OLE1 = new platform::OleContainer(form);
+    OLE1->setObject(assets::bytes(assets::Asset::ThemeMusicPackage));
+    OLE1->setSourceDoc(kThemeMusicSource);
+
+    const QCursor titlePointer =
+        platform::pointerFromIcon(assets::bytes(assets::Asset::TitlePointer));
+    Label2 = new platform::Label(form, kLabel2);
+    Label3 = new platform::Label(form, kLabel3);
+    Label4 = new platform::Label(form, kLabel4);
+    for (platform::Label *title : {Label2, Label3, Label4})
+        title->setPointer(titlePointer);
+    Label2->onClick = [this] { Label2_Click(); };
+    Label3->onClick = [this] { Label3_Click(); };
+    Label4->onClick = [this] { Label4_Click(); };
+
+    for (int i = 0; i < TopicCount; ++i) {
+        auto *hotspot = new platform::Label(form, kLabel1[i], std::int16_t(i));
+        hotspot->onMouseDown = [this, i](const platform::MouseArgs &a) {
+            Label1_MouseDown(i, a.Button, a.Shift, a.X, a.Y);
+        };
+        hotspot->onMouseUp = [this, i](const platform::MouseArgs &a) {
+            Label1_MouseUp(i, a.Button, a.Shift, a.X, a.Y);
+        };
+        hotspot->onClick = [this, i] { Label1_Click(i); };
+        Label1[i] = hotspot;
+    }
+
+    // Stacking, back to front. The labels lie behind every control that has a window of its
+    // own; among the hotspots the later one wins a shared seam: help over minimise over
+    // close, and each topic hotspot over the one above it.
+    std::vector<QWidget *> backToFront = {Label2, Label3, Label4};
+    backToFront.insert(backToFront.end(), Label1.begin(), Label1.end());
+    backToFront.insert(backToFront.end(), {Text2, Text1, Command1, Command2, Command3, Command4,
+                                           Command5, Command6, Command7, Picture1, Picture2,
+                                           Command8});
+    for (QWidget *widget : backToFront)
+        widget->raise();
+
+    // Tab order. Only the panes can hold the focus: the rest are hidden or are labels.
+    const std::vector<QWidget *> tabOrder = {
+        Text1,  Text2,  Command1,  Command2,  Command3,  Command4,  Command5,  Command6,
+        Command7, Picture1, Picture2, Label2, Label3, Label4, Label1[0], Label1[1],
+        Label1[2], Label1[3], Label1[4], Label1[5], Label1[6], Command8, Label1[7],
+    };
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     return form;
 }
+
+void Form1::Label1_MouseDown(int Index, int, int, float, float)
+{
+    showPressed(*Label1.at(size_t(Index)));
+}
+
+void Form1::Label1_MouseUp(int Index, int, int, float, float)
+{
+    showReleased(*Label1.at(size_t(Index)));
+}
+
+// Eight separate tests, each made whatever an earlier one found.
+void Form1::Label1_Click(int Index)
+{
+    if (Index == 0) Command1_Click();
+    if (Index == 1) Command2_Click();
+    if (Index == 2) Command3_Click();
+    if (Index == 3) Command4_Click();
+    if (Index == 4) Command5_Click();
+    if (Index == 5) Command6_Click();
+    if (Index == 6) Command7_Click();
+    if (Index == 7) Command8_Click();
+}
+
+void Form1::Label2_Click() { Unload(); }
+
+void Form1::Label3_Click() { platform::MsgBox(kMinimisePrompt, platform::MsgBoxStop, kMinimiseTitle); }
+
+void Form1::Label4_Click()
+{
+    platform::MsgBox(assets::helpText(), platform::MsgBoxInformation, kHelpTitle);
+}
+
+// The walkthrough pane is only ever hidden and shown again, so it comes back with the text,
+// scroll position and selection the user left; the topic pane starts from its beginning.
+void Form1::showTopic(const QString &text)
+{
+    Text1->hide();
+    Text2->show();
+    Text2->setText(text);
+}
+
+void Form1::Command1_Click() { showTopic(assets::moneyTrickText()); }
+void Form1::Command2_Click() { showTopic(assets::endingsText()); }
+
+void Form1::Command3_Click()
+{
+    Text2->hide();
+    Text1->show();
+}
+
+void Form1::Command4_Click() { showTopic(assets::sideStoryTextA() + assets::sideStoryTextB()); }
+void Form1::Command5_Click() { showTopic(assets::gameBugText()); }
+void Form1::Command6_Click() { showTopic(assets::cheatKeysText() + assets::playTipsText()); }
+
+void Form1::Command7_Click() { OLE1->DoVerb(); }
+
+void Form1::Command8_Click() { m_registry.Show(app::WindowClass::mp3test); }
 
 } // namespace guide
