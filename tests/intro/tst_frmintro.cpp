@@ -1,0 +1,178 @@
+#include "TestApplication.h"
+
+#include "AssetCatalog.h"
+#include "Conversions.h"
+#include "RuntimeError.h"
+#include "Timer.h"
+#include "PictureBox.h"
+#include "Pictures.h"
+#include "WindowRegistry.h"
+#include "frmIntro.h"
+
+#include <QPointer>
+
+namespace {
+
+// Stands in for the guide window: counts how often it is shown.
+class CountingWindow : public platform::FormClass
+{
+public:
+    explicit CountingWindow(int &loads) : m_loads(loads) {}
+
+protected:
+    platform::Form *Load() override
+    {
+        ++m_loads;
+        return new platform::Form(150, 150);
+    }
+
+private:
+    int &m_loads;
+};
+
+struct IntroFixture {
+    app::WindowRegistry registry;
+    int guideLoads = 0;
+    int pumps = 0;
+    intro::frmIntro *intro = nullptr;
+    QPointer<platform::Form> introWindow;
+
+    IntroFixture()
+    {
+        registry.define(app::WindowClass::frmIntro, [](app::WindowRegistry &r) {
+            return std::make_unique<intro::frmIntro>(r);
+        });
+        registry.define(app::WindowClass::Form1, [this](app::WindowRegistry &) {
+            return std::make_unique<CountingWindow>(guideLoads);
+        });
+        registry.Show(app::WindowClass::frmIntro);
+        intro = static_cast<intro::frmIntro *>(&registry.instance(app::WindowClass::frmIntro));
+        introWindow = &intro->window();
+        intro->Timer1->setEnabled(false); // the test delivers the ticks itself
+        platform::Application::current()->setPumpObserver([this] { ++pumps; });
+    }
+    ~IntroFixture() { platform::Application::current()->setPumpObserver({}); }
+};
+
+} // namespace
+
+class TestFrmIntro : public QObject
+{
+    Q_OBJECT
+private slots:
+    void layout();
+    void sweepCounts();
+    void finalPixels();
+    void tickDuringSweepStartsNoSecondSweep();
+    void handOverKeepsProgramRunning();
+    void conversions_data();
+    void conversions();
+};
+
+void TestFrmIntro::layout()
+{
+    IntroFixture f;
+    QCOMPARE(f.introWindow->size(), QSize(151, 103));
+    QVERIFY(f.introWindow->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(f.introWindow->windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(f.introWindow->BackColor(), 0);
+    QVERIFY(!f.intro->Picture1->isVisible());
+    QCOMPARE(f.intro->Picture1->geometry(), QRect(0, 0, 152, 105));
+    QCOMPARE(f.intro->Timer1->Interval(), 10);
+    // Before the reveal the window is black all over.
+    const QImage before = f.introWindow->surface();
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            QCOMPARE(before.pixel(x, y) & 0xFFFFFF, 0u);
+}
+
+void TestFrmIntro::sweepCounts()
+{
+    IntroFixture f;
+    f.intro->Timer1_Timer();
+    QCOMPARE(f.pumps, 149);                    // one per column 0..148
+    QCOMPARE(f.introWindow->linesDrawn(), 15449); // 15,198 rays + 149 erase + 102 closing
+    QCOMPARE(f.intro->Picture1->pointReads(), 15198);
+    // The state stays in the window: the closing pass left its index one past row 101.
+    QCOMPARE(f.intro->SweepIndex, std::int16_t(102));
+    QCOMPARE(f.intro->PixelColorText, QStringLiteral("-1")); // column 148, row 101
+}
+
+void TestFrmIntro::finalPixels()
+{
+    IntroFixture f;
+    f.intro->Timer1_Timer();
+    QVERIFY(f.introWindow); // unloading hands the widget to the event loop, not yet deleted
+    const QImage shown = f.introWindow->surface();
+    const QImage picture = platform::decodePicture(assets::bytes(assets::Asset::IntroPicture));
+    QCOMPARE(picture.size(), QSize(150, 100));
+    int mismatches = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const bool inPicture = x < 148 && y < 100;
+            const QRgb expected = inPicture ? picture.pixel(x, y) : qRgb(0, 0, 0);
+            if ((shown.pixel(x, y) & 0xFFFFFF) != (expected & 0xFFFFFF))
+                ++mismatches;
+        }
+    }
+    QCOMPARE(mismatches, 0);
+}
+
+void TestFrmIntro::tickDuringSweepStartsNoSecondSweep()
+{
+    IntroFixture f;
+    platform::Application::current()->setPumpObserver([&] {
+        if (++f.pumps == 10)
+            f.intro->Timer1_Timer(); // a tick delivered inside a pump
+    });
+    f.intro->Timer1_Timer();
+    QCOMPARE(f.pumps, 149);
+    QCOMPARE(f.introWindow->linesDrawn(), 15449);
+    QCOMPARE(f.guideLoads, 1);
+}
+
+void TestFrmIntro::handOverKeepsProgramRunning()
+{
+    IntroFixture f;
+    bool endedWithNoWindow = false;
+    auto *app = platform::Application::current();
+    app->setAfterHandler([&] { endedWithNoWindow = !f.registry.anyLoaded(); });
+    app->runHandler([&] { f.intro->Timer1_Timer(); });
+    app->setAfterHandler({});
+    QVERIFY(!endedWithNoWindow);
+    QVERIFY(!f.registry.isLoaded(app::WindowClass::frmIntro));
+    QVERIFY(f.registry.isLoaded(app::WindowClass::Form1));
+    QCOMPARE(f.guideLoads, 1);
+}
+
+void TestFrmIntro::conversions_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("overflows");
+    QTest::newRow("2.5 to even") << 2.5 << 2 << false;
+    QTest::newRow("3.5 to even") << 3.5 << 4 << false;
+    QTest::newRow("-2.5 to even") << -2.5 << -2 << false;
+    QTest::newRow("148 exact") << 148.0 << 148 << false;
+    QTest::newRow("32767") << 32767.0 << 32767 << false;
+    QTest::newRow("32767.5 overflows") << 32767.5 << 0 << true;
+    QTest::newRow("-32769 overflows") << -32769.0 << 0 << true;
+}
+
+void TestFrmIntro::conversions()
+{
+    QFETCH(double, value);
+    QFETCH(int, expected);
+    QFETCH(bool, overflows);
+    if (overflows) {
+        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, platform::toInt16(value));
+    } else {
+        QCOMPARE(int(platform::toInt16(value)), expected);
+    }
+    // Colours travel as decimal text; negative values keep their sign.
+    QCOMPARE(platform::textToColor(platform::colorToText(-1)), -1);
+    QCOMPARE(platform::colorToText(0), QStringLiteral("0"));
+}
+
+WUXIA_TEST_MAIN(TestFrmIntro)
+#include "tst_frmintro.moc"

@@ -1,0 +1,106 @@
+// The intro sweep on a real X server: after every pump the column drawn before it is on the
+// screen (read back from the server), and the sweep is paced by the display's refresh.
+
+#include "TestApplication.h"
+#include "XvfbServer.h"
+
+#include "AssetCatalog.h"
+#include "Pictures.h"
+#include "Timer.h"
+#include "WindowRegistry.h"
+#include "frmIntro.h"
+
+#include <QElapsedTimer>
+#include <QScreen>
+
+namespace {
+
+class BareWindow : public platform::FormClass
+{
+protected:
+    platform::Form *Load() override { return new platform::Form(150, 150); }
+};
+
+XvfbServer *g_server = nullptr;
+
+} // namespace
+
+class TestFrmIntroX11 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyColumnReachesTheScreen();
+};
+
+void TestFrmIntroX11::everyColumnReachesTheScreen()
+{
+    auto *app = platform::Application::current();
+    QVERIFY(app->isFramePaced());
+    app::WindowRegistry registry;
+    registry.define(app::WindowClass::frmIntro, [](app::WindowRegistry &r) {
+        return std::make_unique<intro::frmIntro>(r);
+    });
+    registry.define(app::WindowClass::Form1,
+                    [](app::WindowRegistry &) { return std::make_unique<BareWindow>(); });
+    registry.Show(app::WindowClass::frmIntro);
+    auto *intro = static_cast<intro::frmIntro *>(&registry.instance(app::WindowClass::frmIntro));
+    intro->Timer1->setEnabled(false);
+    platform::Form *window = &intro->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    // Centred on the 1024 x 768 screen.
+    QCOMPARE(window->geometry(), QRect((1024 - 151) / 2 + 1, (768 - 103) / 2 + 1, 151, 103)
+                                     .translated(-1, -1));
+
+    const QImage picture = platform::decodePicture(assets::bytes(assets::Asset::IntroPicture));
+    int pumps = 0;
+    int columnsMissing = 0;
+    app->setPumpObserver([&] {
+        const int lastDrawn = pumps++ - 1; // column drawn before this pump
+        if (lastDrawn < 0 || lastDrawn > 147)
+            return;
+        const QImage onScreen =
+            QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+        for (int y = 0; y < 100; ++y) {
+            if ((onScreen.pixel(lastDrawn, y) & 0xFFFFFF) != (picture.pixel(lastDrawn, y) & 0xFFFFFF)) {
+                ++columnsMissing;
+                break;
+            }
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    intro->Timer1_Timer();
+    const qint64 elapsedMs = clock.elapsed();
+    app->setPumpObserver({});
+
+    QCOMPARE(pumps, 149);
+    QCOMPARE(columnsMissing, 0);
+    // One column a frame: 149 frames at the screen's refresh rate, not the ~30 ms of
+    // unpaced drawing.
+    const qreal rate = QGuiApplication::primaryScreen()->refreshRate();
+    QVERIFY2(elapsedMs >= qint64(0.8 * 148 * 1000 / rate),
+             qPrintable(QStringLiteral("sweep took %1 ms").arg(elapsedMs)));
+    QVERIFY(registry.isLoaded(app::WindowClass::Form1));
+}
+
+int main(int argc, char **argv)
+{
+    XvfbServer server;
+    if (!server.isRunning()) {
+        qWarning("Xvfb could not start");
+        return 1;
+    }
+    g_server = &server;
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 0;
+    {
+        platform::Application app(argc, argv);
+        TestFrmIntroX11 tc;
+        result = QTest::qExec(&tc, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_frmintro_x11.moc"
