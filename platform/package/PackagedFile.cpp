@@ -1,5 +1,8 @@
 #include "PackagedFile.h"
 
+#include <array>
+#include <cstring>
+
 #include <QtEndian>
 
 #include <iconv.h>
@@ -118,8 +121,11 @@ Package Package::split(const QByteArray &object)
     if (object.size() < 24)
         throw FormatError(Fault::NotCompoundFile,
                           QStringLiteral("neither a compound file nor a package object header"), 0);
-    p.headerLength = qFromLittleEndian<quint16>(object.constData());
-    const quint32 length = qFromLittleEndian<quint32>(object.constData() + 2);
+    // A copy of the fixed-size header keeps every read visibly inside its 24 bytes.
+    std::array<uchar, 24> header;
+    std::memcpy(header.data(), object.constData(), header.size());
+    p.headerLength = qFromLittleEndian<quint16>(header.data());
+    const quint32 length = qFromLittleEndian<quint32>(header.data() + 2);
     if (p.headerLength < 24 || p.headerLength > object.size()
         || !QByteArray::fromRawData(object.constData() + p.headerLength, object.size() - p.headerLength)
                 .startsWith(signature))
@@ -130,8 +136,8 @@ Package Package::split(const QByteArray &object)
                           QStringLiteral("header announces %1 bytes of compound file, %2 follow")
                               .arg(length).arg(object.size() - p.headerLength), 2);
     p.hasHeader = true;
-    p.firstStamp = qFromLittleEndian<quint64>(object.constData() + 6);
-    p.secondStamp = qFromLittleEndian<quint64>(object.constData() + 14);
+    p.firstStamp = qFromLittleEndian<quint64>(header.data() + 6);
+    p.secondStamp = qFromLittleEndian<quint64>(header.data() + 14);
     p.compoundFile = object.mid(p.headerLength, length);
     return p;
 }
