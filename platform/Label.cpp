@@ -3,10 +3,53 @@
 #include "Application.h"
 #include "Colors.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace platform {
+
+namespace {
+
+class LabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit LabelAccessible(Label *label) : QAccessibleWidget(label) {}
+
+    QAccessible::Role role() const override
+    {
+        return label()->isHotspot() ? QAccessible::Button : QAccessible::StaticText;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (label()->isHotspot())
+            return {pressAction()};
+        return QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (!label()->isHotspot() || actionName != pressAction())
+            return QAccessibleWidget::doAction(actionName);
+        // A copy: the click may unload the window, and the label with it.
+        const std::function<void()> click = label()->onClick;
+        if (click)
+            runHandler(click);
+    }
+
+private:
+    Label *label() const { return static_cast<Label *>(widget()); }
+};
+
+QAccessibleInterface *labelAccessibleFactory(const QString &, QObject *object)
+{
+    if (auto *label = qobject_cast<Label *>(object))
+        return new LabelAccessible(label);
+    return nullptr;
+}
+
+} // namespace
 
 Label::Label(Form *window, TwipsRect rect, std::int16_t index)
     : QWidget(window), m_window(window), m_rect(rect), m_index(index)
@@ -16,6 +59,11 @@ Label::Label(Form *window, TwipsRect rect, std::int16_t index)
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(labelAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
 }
 
 void Label::setCaption(const QString &caption)

@@ -15,6 +15,10 @@ namespace platform {
 // invisible hotspot over a painted button. A press captures the pointer: the following moves
 // and the release come to the label wherever the pointer is, and a left-button release
 // inside it is followed by a click.
+//
+// Screen readers and UI automation see a hotspot as a button whose name is the caption
+// painted under it (give it with setAccessibleName, never setCaption, which would draw it)
+// and whose press action runs the click; a label with a caption is static text.
 class Label : public QWidget
 {
     Q_OBJECT
@@ -29,6 +33,7 @@ public:
 
     void setCaption(const QString &caption);
     QString caption() const { return m_caption; }
+    bool isHotspot() const { return m_caption.isEmpty(); }
     void setForeColor(std::int32_t color);
     // Pointer shown while the mouse is over the label.
     void setPointer(const QCursor &pointer) { setCursor(pointer); }
