@@ -1,6 +1,6 @@
 #include "AssetCatalog.h"
 
-#include <QFile>
+#include <QResource>
 
 #include <array>
 #include <iconv.h>
@@ -56,10 +56,16 @@ QByteArray bytes(Asset asset)
 {
     static std::once_flag registered;
     std::call_once(registered, registerBuiltInFiles);
-    QFile file(QStringLiteral(":/assets/") + fileName(asset));
-    if (!file.open(QIODevice::ReadOnly))
+    const QResource resource(QStringLiteral(":/assets/") + fileName(asset));
+    if (!resource.isValid())
         throw std::runtime_error("built-in asset missing: " + fileName(asset).toStdString());
-    return file.readAll();
+    // A stored (uncompressed) asset is handed out in place: the resource data lives as long as
+    // the program, and copying the 2 MB theme package at every guide load would cost its size
+    // twice in resident memory before anyone plays it.
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                       qsizetype(resource.size()));
+    return resource.uncompressedData();
 }
 
 QString walkthroughText()
