@@ -67,6 +67,8 @@ private slots:
     void handOverKeepsProgramRunning();
     void conversions_data();
     void conversions();
+    void colorFromText_data();
+    void colorFromText();
 };
 
 void TestFrmIntro::layout()
@@ -172,6 +174,41 @@ void TestFrmIntro::conversions()
     // Colours travel as decimal text; negative values keep their sign.
     QCOMPARE(platform::textToColor(platform::colorToText(-1)), -1);
     QCOMPARE(platform::colorToText(0), QStringLiteral("0"));
+}
+
+void TestFrmIntro::colorFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("zero") << "0" << 0 << false;
+    QTest::newRow("negative") << "-1" << -1 << false;
+    QTest::newRow("minus zero") << "-0" << 0 << false;
+    QTest::newRow("white") << "16777215" << 16777215 << false;
+    QTest::newRow("spaces around") << " 255 " << 255 << false;
+    QTest::newRow("leading zeros") << "007" << 7 << false;
+    QTest::newRow("plus sign") << "+7" << 7 << false;
+    QTest::newRow("fraction to even") << "2.5" << 2 << false;
+    QTest::newRow("exponent") << "1e3" << 1000 << false;
+    QTest::newRow("int32 min") << "-2147483648" << int(INT32_MIN) << false;
+    QTest::newRow("past int32") << "2147483648" << 0 << true;
+    QTest::newRow("twenty digits") << "99999999999999999999" << 0 << true;
+    QTest::newRow("empty") << "" << 0 << true;
+    QTest::newRow("lone minus") << "-" << 0 << true;
+    QTest::newRow("trailing letter") << "12a" << 0 << true;
+}
+
+// The reveal converts every ray's colour back from text; plain integers take a short path
+// that must agree with the general number rules.
+void TestFrmIntro::colorFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    QFETCH(bool, fails);
+    if (fails)
+        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, platform::textToColor(text));
+    else
+        QCOMPARE(platform::textToColor(text), expected);
 }
 
 WUXIA_TEST_MAIN(TestFrmIntro)
