@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Dispatch.h"
+#include "StateRecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+namespace media {
+
+// The program's media player component: out of sight, never focused, reached only through
+// its numbered members. It plays through the system's sound server and never waits for a
+// file to open or to play. A source that cannot be played is reported to the user in a
+// message; playing and stopping go on working afterwards.
+//
+// Members:
+//   1026  source       property, string: the path of the file to play
+//   1017  start switch property, Boolean: true starts the source from its beginning
+//   2003  stop         method, no arguments
+//
+// It starts from its stored state, which must be a record of exactly its 61 values with
+// their own types (see MediaPlayer.cpp); a record that is not is an error naming what is
+// wrong, and the component is not created.
+class MediaPlayer : public Dispatch
+{
+    Q_OBJECT
+public:
+    static constexpr int SourceMember = 1026;
+    static constexpr int StartSwitchMember = 1017;
+    static constexpr int StopMember = 2003;
+
+    MediaPlayer(const QByteArray &storedState, QObject *owner);
+    ~MediaPlayer() override;
+
+    void put(int memberId, const Variant &value) override;
+    Variant call(int memberId, const QList<Variant> &arguments = {}) override;
+
+    // Checks a stored state against the component's values; throws StateRecordError.
+    static StateRecord readState(const QByteArray &storedState);
+
+    // What the component is doing (tests and diagnostics).
+    bool isPlaying() const;
+    QString source() const { return m_source; }
+
+private:
+    void start();
+    void stop();
+    void playbackFailed(int error, const QString &detail);
+    void tell(const QString &message);
+
+    QString m_source;
+    bool m_startSwitch = false;
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_output = nullptr;
+    bool m_failureShown = false;
+};
+
+} // namespace media
