@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPalette>
+#include <QtEndian>
 #include <QApplication>
 
 namespace platform {
@@ -27,6 +28,26 @@ QList<QImage> readAll(const QByteArray &bytes)
     if (images.isEmpty())
         throw RuntimeError(QStringLiteral("无效的图片（%1）").arg(reader.errorString()));
     return images;
+}
+
+// The colour depth of each image an icon file lists, in the order of its directory, which is
+// the order the reader returns them in (the decoded images all come out as 32-bit).
+QList<int> iconBitCounts(const QByteArray &bytes)
+{
+    constexpr qsizetype DirectoryStart = 6;
+    constexpr qsizetype EntrySize = 16;
+    constexpr qsizetype BitCountInEntry = 6;
+    QList<int> counts;
+    if (bytes.size() < DirectoryStart)
+        return counts;
+    const int entries = qFromLittleEndian<quint16>(bytes.constData() + 4);
+    for (int i = 0; i < entries; ++i) {
+        const qsizetype entry = DirectoryStart + EntrySize * i;
+        if (bytes.size() - entry < EntrySize)
+            break;
+        counts.append(qFromLittleEndian<quint16>(bytes.constData() + entry + BitCountInEntry));
+    }
+    return counts;
 }
 
 } // namespace
@@ -68,14 +89,17 @@ QIcon decodeIcon(const QByteArray &bytes)
 QCursor pointerFromIcon(const QByteArray &bytes)
 {
     const QList<QImage> images = readAll(bytes);
+    const QList<int> bitCounts = iconBitCounts(bytes);
+    const auto depthOf = [&](qsizetype i) { return i < bitCounts.size() ? bitCounts[i] : 0; };
     // The richest 32 x 32 image, else the largest one scaled to the pointer size.
-    QImage best;
-    for (const QImage &image : images) {
-        const bool bigger = image.width() > best.width();
-        const bool richer = image.width() == best.width() && image.depth() > best.depth();
-        if (best.isNull() || bigger || richer)
-            best = image;
+    qsizetype bestIndex = 0;
+    for (qsizetype i = 1; i < images.size(); ++i) {
+        const bool bigger = images[i].width() > images[bestIndex].width();
+        const bool richer = images[i].width() == images[bestIndex].width() && depthOf(i) > depthOf(bestIndex);
+        if (bigger || richer)
+            bestIndex = i;
     }
+    QImage best = images[bestIndex];
     if (best.size() != QSize(32, 32))
         best = best.scaled(32, 32);
     return QCursor(QPixmap::fromImage(best), 16, 16);

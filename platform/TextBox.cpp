@@ -34,6 +34,21 @@ void MultiLineTextBox::setText(const QString &text)
     verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
+void MultiLineTextBox::setVisible(bool visible)
+{
+    const bool hadFocus = !visible && hasFocus();
+    QPlainTextEdit::setVisible(visible);
+    // Qt keeps the focus on a hidden widget when no other widget can take it.
+    if (hadFocus && hasFocus())
+        clearFocus();
+}
+
+bool MultiLineTextBox::focusNextPrevChild(bool next)
+{
+    QPlainTextEdit::focusNextPrevChild(next);
+    return true;
+}
+
 void MultiLineTextBox::setBackColor(std::int32_t color)
 {
     QPalette p = palette();

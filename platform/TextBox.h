@@ -23,6 +23,15 @@ public:
     void setText(const QString &text);
     void setBackColor(std::int32_t color);
     void setForeColor(std::int32_t color);
+
+    // Hiding the pane that has the keyboard focus passes the focus on, or drops it when no
+    // other control can take it, so that typing never goes into a pane nobody sees.
+    void setVisible(bool visible) override;
+
+protected:
+    // Tab and Shift+Tab only ever move the focus: with no other control to take it, the
+    // focus stays and no tab character goes into the text.
+    bool focusNextPrevChild(bool next) override;
 };
 
 // A one-line text box.
