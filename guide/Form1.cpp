@@ -137,14 +137,22 @@ platform::Form *Form1::Load()
     for (QWidget *widget : backToFront)
         widget->raise();
 
-    // Tab order. Only the panes can hold the focus: the rest are hidden or are labels.
+    // Tab order, by tab index. Only controls that can hold the focus join the chain: the
+    // labels and picture holders never can, and the hidden buttons are skipped while hidden,
+    // which leaves the two panes.
     const std::vector<QWidget *> tabOrder = {
         Text1,  Text2,  Command1,  Command2,  Command3,  Command4,  Command5,  Command6,
         Command7, Picture1, Picture2, Label2, Label3, Label4, Label1[0], Label1[1],
         Label1[2], Label1[3], Label1[4], Label1[5], Label1[6], Command8, Label1[7],
     };
-    for (size_t i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    QWidget *previous = nullptr;
+    for (QWidget *widget : tabOrder) {
+        if (widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
     return form;
 }
 

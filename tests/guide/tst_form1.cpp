@@ -1,0 +1,810 @@
+// The guide window without a display: its layout as built, which hotspot a press at each seam
+// reaches, the pressed and normal look on the surface, dragging by the background, the two
+// panes across the topic actions, the title-bar actions and when the program may end.
+
+#include "TestApplication.h"
+
+#include "AssetCatalog.h"
+#include "CommandButton.h"
+#include "DesktopOpener.h"
+#include "Form1.h"
+#include "Label.h"
+#include "OleContainer.h"
+#include "PictureBox.h"
+#include "TextBox.h"
+#include "WindowRegistry.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStringEncoder>
+#include <QTextLayout>
+#include <QtEndian>
+
+#include <cmath>
+
+using app::WindowClass;
+
+namespace {
+
+// Stands in for the music player: a plain window that counts how often it was built.
+class PlayerStandIn : public platform::FormClass
+{
+public:
+    int loads = 0;
+
+protected:
+    platform::Form *Load() override
+    {
+        ++loads;
+        return new platform::Form(1500, 1500);
+    }
+};
+
+// Records the files handed to the desktop instead of opening them.
+class RecordingOpener : public platform::DesktopOpener
+{
+public:
+    explicit RecordingOpener(QStringList *opened) : m_opened(opened) {}
+    void open(const QString &path, FailureHandler) override { m_opened->append(path); }
+
+private:
+    QStringList *m_opened;
+};
+
+QImage decoded(assets::Asset asset)
+{
+    return QImage::fromData(assets::bytes(asset)).convertToFormat(QImage::Format_RGB32);
+}
+
+// What the client area shows: the skin without its last row.
+QImage normalFace() { return decoded(assets::Asset::GuideSkin).copy(0, 0, 570, 378); }
+
+QImage faceWithPressed(const QRect &r)
+{
+    QImage face = normalFace();
+    QPainter p(&face);
+    p.drawImage(r.topLeft(), decoded(assets::Asset::GuideSkinPressed), r);
+    return face;
+}
+
+// A registry with the guide window shown, message boxes recorded and the desktop faked.
+struct Guide {
+    app::WindowRegistry registry;
+    PlayerStandIn *player = nullptr;
+    MessageBoxRecorder boxes;
+    QStringList opened;
+
+    Guide()
+    {
+        registry.define(WindowClass::Form1, [](app::WindowRegistry &r) {
+            return std::make_unique<guide::Form1>(r);
+        });
+        registry.define(WindowClass::mp3test, [this](app::WindowRegistry &) {
+            auto standIn = std::make_unique<PlayerStandIn>();
+            player = standIn.get();
+            return standIn;
+        });
+        platform::Application::current()->setMessageBoxes(&boxes);
+        registry.Show(WindowClass::Form1);
+        form().OLE1->setDesktopOpener(std::make_unique<RecordingOpener>(&opened));
+    }
+    ~Guide()
+    {
+        platform::Application::current()->setMessageBoxes(nullptr);
+        platform::Application::current()->setAfterHandler({});
+    }
+
+    guide::Form1 &form() { return static_cast<guide::Form1 &>(registry.instance(WindowClass::Form1)); }
+    platform::Form &window() { return form().window(); }
+    QWindow *handle() { return window().windowHandle(); }
+};
+
+// The text topics as the panes must show them.
+struct Topic {
+    const char *name;
+    QString text;
+};
+QList<Topic> topics()
+{
+    return {
+        {"money", assets::moneyTrickText()},
+        {"endings", assets::endingsText()},
+        {"sides", assets::sideStoryTextA() + assets::sideStoryTextB()},
+        {"bug", assets::gameBugText()},
+        {"cheats", assets::cheatKeysText() + assets::playTipsText()},
+    };
+}
+
+// Everything a click can change, as one line: "music", "box:<title>", "player", "closed",
+// "background" (a press reached the window surface), then the pane shown.
+QString outcome(Guide &g)
+{
+    if (!g.registry.isLoaded(WindowClass::Form1))
+        return QStringLiteral("closed");
+    QStringList parts;
+    if (!g.opened.isEmpty())
+        parts << QStringLiteral("music");
+    for (const RecordedMessageBox &box : g.boxes.shown)
+        parts << QStringLiteral("box:") + box.title;
+    if (g.registry.isLoaded(WindowClass::mp3test))
+        parts << QStringLiteral("player");
+    const skin::PressPoint &press = g.form().pressPoint();
+    if (press.X != 0 || press.Y != 0)
+        parts << QStringLiteral("background");
+    guide::Form1 &f = g.form();
+    QString pane = QStringLiteral("walkthrough");
+    if (f.Text2->isVisible()) {
+        pane = QStringLiteral("unknown");
+        for (const Topic &t : topics())
+            if (f.Text2->Text() == t.text)
+                pane = QString::fromLatin1(t.name);
+    }
+    parts << pane;
+    return parts.join(QLatin1Char(' '));
+}
+
+struct PaneState {
+    bool text1Shown, text2Shown;
+    QString text1, text2;
+    int scroll1, scroll2, cursor1;
+    bool operator==(const PaneState &) const = default;
+};
+
+PaneState panes(guide::Form1 &f)
+{
+    return {f.Text1->isVisible(), f.Text2->isVisible(), f.Text1->Text(), f.Text2->Text(),
+            f.Text1->verticalScrollBar()->value(), f.Text2->verticalScrollBar()->value(),
+            f.Text1->textCursor().position()};
+}
+
+void runCommand(guide::Form1 &f, int command)
+{
+    switch (command) {
+    case 1: f.Command1_Click(); break;
+    case 2: f.Command2_Click(); break;
+    case 3: f.Command3_Click(); break;
+    case 4: f.Command4_Click(); break;
+    case 5: f.Command5_Click(); break;
+    case 6: f.Command6_Click(); break;
+    case 7: f.Command7_Click(); break;
+    case 8: f.Command8_Click(); break;
+    default: QFAIL("no such command");
+    }
+}
+
+void typeInto(platform::MultiLineTextBox *pane, int position, const QString &text)
+{
+    QTextCursor cursor = pane->textCursor();
+    cursor.setPosition(position);
+    pane->setTextCursor(cursor);
+    QTest::keyClicks(pane, text);
+}
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowAsLaidOut();
+    void controlRectangles_data();
+    void controlRectangles();
+    void stackingAndTabOrder();
+    void focusStaysInThePanes();
+    void panesShowChinese();
+    void pressLandsOnTheRightHotspot_data();
+    void pressLandsOnTheRightHotspot();
+    void pressedLookFollowsTheButton_data();
+    void pressedLookFollowsTheButton();
+    void titleHotspotsShowTheirPointer();
+    void dragFollowsTheLeftButtonOnly();
+    void moveWithoutPressGoesToThePointer();
+    void pressPointRoundsHalfToEven_data();
+    void pressPointRoundsHalfToEven();
+    void topicDispatchTriesEveryIndex_data();
+    void topicDispatchTriesEveryIndex();
+    void paneStates_data();
+    void paneStates();
+    void joinedTopicsHaveNoSeparator();
+    void titleMessages();
+    void themeMusicHandsOverEveryClick();
+    void musicPlayerOpensOnce();
+    void programEndsWithTheLastWindow();
+};
+
+void TestForm1::windowAsLaidOut()
+{
+    Guide g;
+    platform::Form &w = g.window();
+    QCOMPARE(w.size(), QSize(570, 378));
+    QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(w.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    // The skin covers the client area; its last row is cut off.
+    QCOMPARE(w.surface(), normalFace());
+
+    guide::Form1 &f = g.form();
+    const QString walkthrough = f.Text1->Text();
+    QCOMPARE(walkthrough.size(), 7749);
+    QCOMPARE(walkthrough.count(QStringLiteral("\r\n")), 128);
+    QCOMPARE(f.Text1->verticalScrollBar()->value(), 0);
+    QCOMPARE(f.Text1->textCursor().position(), 0);
+    QCOMPARE(f.Text1->palette().color(QPalette::Base), QColor(255, 255, 255));
+    QCOMPARE(f.Text2->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(f.Text2->Text(), QString());
+    for (platform::MultiLineTextBox *pane : {f.Text1, f.Text2}) {
+        QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QVERIFY(!pane->isReadOnly());
+    }
+    QCOMPARE(f.OLE1->objectClass(), QStringLiteral("Package"));
+    QCOMPARE(f.OLE1->object(), assets::bytes(assets::Asset::ThemeMusicPackage));
+    QCOMPARE(f.OLE1->sourceDoc(), QStringLiteral("E:\\音乐素材\\墨剑沧澜录.mp3"));
+    QStringEncoder gbk("GB18030");
+    QVERIFY(gbk.isValid());
+    QCOMPARE(QByteArray(gbk.encode(f.OLE1->sourceDoc())).size(), 26);
+    QCOMPARE(f.Picture1->Picture(), decoded(assets::Asset::GuideSkin));
+    QCOMPARE(f.Picture2->Picture(), decoded(assets::Asset::GuideSkinPressed));
+}
+
+void TestForm1::controlRectangles_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("pixels");
+    QTest::addColumn<bool>("shown");
+    const auto row = [](const char *name, QRect r, bool shown) {
+        QTest::newRow(name) << QString::fromLatin1(name) << r << shown;
+    };
+    row("Text1", {296, 112, 209, 177}, true);
+    row("Text2", {296, 112, 209, 177}, false);
+    row("Command1", {128, 112, 81, 25}, false);
+    row("Command2", {128, 136, 81, 25}, false);
+    row("Command3", {128, 160, 81, 25}, false);
+    row("Command4", {128, 184, 81, 25}, false);
+    row("Command5", {128, 208, 81, 25}, false);
+    row("Command6", {128, 232, 81, 25}, false);
+    row("Command7", {144, 256, 65, 25}, false);
+    row("Command8", {216, 296, 65, 25}, false);
+    row("Picture1", {-520, 344, 569, 377}, false);
+    row("Picture2", {488, 352, 569, 377}, false);
+    row("Label2", {544, 0, 17, 25}, true);
+    row("Label3", {520, 8, 25, 17}, true);
+    row("Label4", {496, 0, 25, 25}, true);
+    row("Label1(0)", {24, 112, 89, 25}, true);
+    row("Label1(1)", {24, 136, 89, 25}, true);
+    row("Label1(2)", {24, 160, 89, 25}, true);
+    row("Label1(3)", {24, 192, 89, 25}, true);
+    row("Label1(4)", {24, 216, 89, 25}, true);
+    row("Label1(5)", {24, 240, 89, 25}, true);
+    row("Label1(6)", {24, 264, 113, 25}, true);
+    row("Label1(7)", {32, 296, 185, 25}, true);
+}
+
+namespace {
+QWidget *control(guide::Form1 &f, const QString &name)
+{
+    const QMap<QString, QWidget *> byName = {
+        {"Text1", f.Text1},       {"Text2", f.Text2},       {"Command1", f.Command1},
+        {"Command2", f.Command2}, {"Command3", f.Command3}, {"Command4", f.Command4},
+        {"Command5", f.Command5}, {"Command6", f.Command6}, {"Command7", f.Command7},
+        {"Command8", f.Command8}, {"Picture1", f.Picture1}, {"Picture2", f.Picture2},
+        {"Label2", f.Label2},     {"Label3", f.Label3},     {"Label4", f.Label4},
+    };
+    if (byName.contains(name))
+        return byName.value(name);
+    for (int i = 0; i < guide::Form1::TopicCount; ++i)
+        if (name == QStringLiteral("Label1(%1)").arg(i))
+            return f.Label1[size_t(i)];
+    return nullptr;
+}
+
+QString nameOf(guide::Form1 &f, QWidget *widget)
+{
+    for (const char *n : {"Text1", "Text2", "Label2", "Label3", "Label4"})
+        if (control(f, QString::fromLatin1(n)) == widget)
+            return QString::fromLatin1(n);
+    for (int i = 0; i < guide::Form1::TopicCount; ++i)
+        if (f.Label1[size_t(i)] == widget)
+            return QStringLiteral("Label1(%1)").arg(i);
+    return widget ? QStringLiteral("other") : QString();
+}
+} // namespace
+
+void TestForm1::controlRectangles()
+{
+    QFETCH(QString, control);
+    QFETCH(QRect, pixels);
+    QFETCH(bool, shown);
+    Guide g;
+    QWidget *widget = ::control(g.form(), control);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), pixels);
+    QCOMPARE(widget->isVisible(), shown);
+    if (auto *label = qobject_cast<platform::Label *>(widget)) {
+        QCOMPARE(label->caption(), QString());
+        QVERIFY(label->testAttribute(Qt::WA_NoSystemBackground));
+        QVERIFY(!label->autoFillBackground());
+    }
+}
+
+void TestForm1::stackingAndTabOrder()
+{
+    Guide g;
+    guide::Form1 &f = g.form();
+    const QStringList expectedStack = {
+        "Label2", "Label3", "Label4", "Label1(0)", "Label1(1)", "Label1(2)", "Label1(3)",
+        "Label1(4)", "Label1(5)", "Label1(6)", "Label1(7)", "Text2", "Text1", "Command1",
+        "Command2", "Command3", "Command4", "Command5", "Command6", "Command7", "Picture1",
+        "Picture2", "Command8"};
+    // Children are kept back to front.
+    QStringList backToFront;
+    for (QObject *child : g.window().children())
+        for (const QString &name : expectedStack)
+            if (control(f, name) == child)
+                backToFront << name;
+    QCOMPARE(backToFront, expectedStack);
+
+    // The chain of the controls that can hold the focus, by tab index.
+    const QStringList expectedTabs = {"Text1",    "Text2",    "Command1", "Command2", "Command3",
+                                      "Command4", "Command5", "Command6", "Command7", "Command8"};
+    QStringList chain;
+    QWidget *w = f.Text1;
+    for (int guard = 0; guard < 100 && chain.size() < expectedTabs.size(); ++guard) {
+        for (const QString &n : expectedTabs)
+            if (control(f, n) == w)
+                chain << n;
+        w = w->nextInFocusChain();
+    }
+    QCOMPARE(chain, expectedTabs);
+    for (const char *name : {"Picture1", "Picture2", "Label2", "Label3", "Label4", "Label1(0)", "Label1(7)"})
+        QCOMPARE(control(f, QString::fromLatin1(name))->focusPolicy(), Qt::NoFocus);
+}
+
+void TestForm1::focusStaysInThePanes()
+{
+    Guide g;
+    guide::Form1 &f = g.form();
+    QVERIFY(QTest::qWaitForWindowActive(&g.window()));
+    f.Text1->setFocus();
+    const QString walkthrough = f.Text1->Text();
+    for (int step = 0; step < 30; ++step) {
+        if (step == 10)
+            f.Command5_Click(); // the topic pane takes the place of the focused walkthrough
+        if (step == 20)
+            f.Command3_Click();
+        QWidget *focused = QApplication::focusWidget();
+        if (focused) {
+            QVERIFY2(focused == f.Text1 || focused == f.Text2,
+                     qPrintable(QStringLiteral("focus on %1 at step %2")
+                                    .arg(focused->metaObject()->className())
+                                    .arg(step)));
+            QVERIFY2(focused->isVisible(), qPrintable(QStringLiteral("hidden pane focused at step %1").arg(step)));
+        }
+        QTest::keyClick(focused ? focused : &g.window(), step % 3 ? Qt::Key_Tab : Qt::Key_Backtab);
+        if (step == 10) {
+            // Typing while the topic pane shows leaves the hidden walkthrough alone.
+            QWidget *target = QApplication::focusWidget();
+            QTest::keyClicks(target ? target : &g.window(), QStringLiteral("typed"));
+            QCOMPARE(f.Text1->Text(), walkthrough);
+        }
+    }
+    f.Command1_Click();
+    f.Text2->setFocus();
+    QTest::keyClick(f.Text2, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.Text2);
+}
+
+void TestForm1::panesShowChinese()
+{
+    // Every character of the texts must come out of a font that has it, or it shows as a box.
+    Guide g;
+    const QString text = assets::walkthroughText().left(400) + assets::helpText();
+    QTextLayout layout(text, g.form().Text1->font());
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    int missing = 0;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        for (quint32 glyph : run.glyphIndexes())
+            missing += glyph == 0;
+    QCOMPARE(missing, 0);
+}
+
+void TestForm1::pressLandsOnTheRightHotspot_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("hotspot");
+    QTest::addColumn<QString>("result");
+    // Each click starts with the side stories shown.
+    const auto row = [](const char *name, QPoint at, const char *hotspot, const char *result) {
+        QTest::newRow(name) << at << QString::fromLatin1(hotspot) << QString::fromUtf8(result);
+    };
+    row("help alone", {500, 20}, "Label4", "box:帮助 sides");
+    row("help|minimise seam, top", {520, 8}, "Label4", "box:帮助 sides");
+    row("help|minimise seam, middle", {520, 16}, "Label4", "box:帮助 sides");
+    row("help|minimise seam, bottom", {520, 24}, "Label4", "box:帮助 sides");
+    row("minimise alone", {532, 16}, "Label3", "box:注意 sides");
+    row("minimise|close seam, top", {544, 8}, "Label3", "box:注意 sides");
+    row("minimise|close seam, bottom", {544, 24}, "Label3", "box:注意 sides");
+    row("close above minimise", {544, 4}, "Label2", "closed");
+    row("close, far corner", {560, 24}, "Label2", "closed");
+    row("above minimise, left", {521, 0}, "", "background sides");
+    row("above minimise, middle", {532, 4}, "", "background sides");
+    row("above minimise, right", {543, 7}, "", "background sides");
+    row("below minimise", {532, 25}, "", "background sides");
+    row("right of close", {561, 10}, "", "background sides");
+    row("money", {24, 112}, "Label1(0)", "money");
+    row("money|endings seam", {24, 136}, "Label1(1)", "endings");
+    row("money|endings seam, right end", {112, 136}, "Label1(1)", "endings");
+    row("endings|walkthrough seam", {60, 160}, "Label1(2)", "walkthrough");
+    row("gap below walkthrough, top", {60, 185}, "", "background sides");
+    row("gap below walkthrough, bottom", {60, 191}, "", "background sides");
+    row("sides|bug seam", {60, 216}, "Label1(4)", "bug");
+    row("bug|cheats seam", {60, 240}, "Label1(5)", "cheats");
+    row("cheats|music seam", {60, 264}, "Label1(6)", "music sides");
+    row("music, wide part", {136, 288}, "Label1(6)", "music sides");
+    row("right of music", {137, 280}, "", "background sides");
+    row("gap below music, top", {60, 289}, "", "background sides");
+    row("gap below music, bottom", {60, 295}, "", "background sides");
+    row("right of money", {113, 120}, "", "background sides");
+    row("player, top left", {32, 296}, "Label1(7)", "player sides");
+    row("player, bottom right", {216, 320}, "Label1(7)", "player sides");
+    row("left of player", {31, 300}, "", "background sides");
+    row("right of player", {217, 300}, "", "background sides");
+}
+
+void TestForm1::pressLandsOnTheRightHotspot()
+{
+    QFETCH(QPoint, at);
+    QFETCH(QString, hotspot);
+    QFETCH(QString, result);
+    Guide g;
+    guide::Form1 &f = g.form();
+    QCOMPARE(nameOf(f, g.window().childAt(at)), hotspot);
+
+    f.Command4_Click();
+    QTest::mouseClick(g.handle(), Qt::LeftButton, {}, at);
+    QCOMPARE(outcome(g), result);
+}
+
+void TestForm1::pressedLookFollowsTheButton_data()
+{
+    QTest::addColumn<QString>("hotspot");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("pressedLook");
+    for (int i = 0; i < guide::Form1::TopicCount; ++i) {
+        const QString name = QStringLiteral("Label1(%1)").arg(i);
+        QTest::newRow(qPrintable(name + " left")) << name << Qt::LeftButton << true;
+        QTest::newRow(qPrintable(name + " right")) << name << Qt::RightButton << true;
+    }
+    QTest::newRow("Label1(3) middle") << "Label1(3)" << Qt::MiddleButton << true;
+    for (const char *title : {"Label2", "Label3", "Label4"})
+        QTest::newRow(title) << QString::fromLatin1(title) << Qt::LeftButton << false;
+}
+
+void TestForm1::pressedLookFollowsTheButton()
+{
+    QFETCH(QString, hotspot);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, pressedLook);
+    Guide g;
+    QWidget *label = control(g.form(), hotspot);
+    const QRect r = label->geometry();
+    const PaneState before = panes(g.form());
+    const QPoint windowAt = g.window().pos();
+
+    QTest::mousePress(g.handle(), button, {}, r.center());
+    QCOMPARE(g.window().surface(), pressedLook ? faceWithPressed(r) : normalFace());
+
+    // Released far outside the hotspot: the hotspot still gets the release, and no click.
+    QTest::mouseMove(g.handle(), QPoint(400, 360));
+    QTest::mouseRelease(g.handle(), button, {}, QPoint(400, 360));
+    QCOMPARE(g.window().surface(), normalFace());
+    QVERIFY(g.registry.isLoaded(WindowClass::Form1));
+    QCOMPARE(g.boxes.shown.size(), 0);
+    QCOMPARE(panes(g.form()), before);
+    QCOMPARE(g.window().pos(), windowAt);
+}
+
+void TestForm1::titleHotspotsShowTheirPointer()
+{
+    Guide g;
+    guide::Form1 &f = g.form();
+    // The 32 x 32 image in 256 colours, located through the icon file's directory.
+    const QByteArray icon = assets::bytes(assets::Asset::TitlePointer);
+    int wanted = -1;
+    const int entries = qFromLittleEndian<quint16>(icon.constData() + 4);
+    for (int i = 0; i < entries; ++i) {
+        const char *entry = icon.constData() + 6 + 16 * i;
+        if (quint8(entry[0]) == 32 && quint8(entry[1]) == 32 && qFromLittleEndian<quint16>(entry + 6) == 8)
+            wanted = i;
+    }
+    QVERIFY(wanted >= 0);
+    QBuffer buffer;
+    buffer.setData(icon);
+    QImageReader reader(&buffer);
+    QVERIFY(reader.jumpToImage(wanted));
+    const QImage richest32 = reader.read();
+    QCOMPARE(richest32.size(), QSize(32, 32));
+
+    for (platform::Label *title : {f.Label2, f.Label3, f.Label4}) {
+        const QCursor pointer = title->cursor();
+        QCOMPARE(pointer.shape(), Qt::BitmapCursor);
+        QCOMPARE(pointer.hotSpot(), QPoint(16, 16));
+        QCOMPARE(pointer.pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                 richest32.convertToFormat(QImage::Format_ARGB32));
+    }
+    for (platform::Label *topic : f.Label1)
+        QCOMPARE(topic->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(g.window().cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestForm1::dragFollowsTheLeftButtonOnly()
+{
+    Guide g;
+    platform::Form &w = g.window();
+    w.move(100, 100);
+    QWindow *h = g.handle();
+    // The pointer lives on the screen; each event carries its place relative to the window
+    // where the window is now, as the display server would send it.
+    QPoint pointer = w.pos() + QPoint(300, 60);
+    const auto local = [&] { return pointer - w.pos(); };
+
+    // Left button: the press point stays under the pointer, Left and Top in twips.
+    QTest::mousePress(h, Qt::LeftButton, {}, local());
+    QCOMPARE(g.form().pressPoint().X, 4500);
+    QCOMPARE(g.form().pressPoint().Y, 900);
+    pointer += QPoint(30, 20);
+    QTest::mouseMove(h, local());
+    QCOMPARE(w.pos(), QPoint(130, 120));
+    QCOMPARE(w.Left(), 1950.f);
+    QCOMPARE(w.Top(), 1800.f);
+    pointer += QPoint(-40, -25);
+    QTest::mouseMove(h, local());
+    QCOMPARE(w.pos(), QPoint(90, 95));
+    QTest::mouseRelease(h, Qt::LeftButton, {}, local());
+    QCOMPARE(w.pos(), QPoint(90, 95));
+
+    // Right button: nothing moves, but the press point is replaced.
+    pointer = w.pos() + QPoint(40, 30);
+    QTest::mousePress(h, Qt::RightButton, {}, local());
+    QCOMPARE(g.form().pressPoint().X, 600);
+    QCOMPARE(g.form().pressPoint().Y, 450);
+    pointer += QPoint(50, 40);
+    QTest::mouseMove(h, local());
+    QCOMPARE(w.pos(), QPoint(90, 95));
+    QTest::mouseRelease(h, Qt::RightButton, {}, local());
+    // A later move with the left button drags from the right button's press point.
+    g.form().Form_MouseMove(platform::LeftButton, 0, 750, 600);
+    QCOMPARE(w.pos(), QPoint(100, 105));
+
+    // Left and right held together: the window stays.
+    pointer = w.pos() + QPoint(200, 40);
+    QTest::mousePress(h, Qt::LeftButton, {}, local());
+    QTest::mousePress(h, Qt::RightButton, {}, local());
+    pointer += QPoint(60, 50);
+    QTest::mouseMove(h, local());
+    QCOMPARE(w.pos(), QPoint(100, 105));
+    QTest::mouseRelease(h, Qt::RightButton, {}, local());
+    QTest::mouseRelease(h, Qt::LeftButton, {}, local());
+
+    // A press on a hotspot never starts a drag.
+    pointer = w.pos() + QPoint(60, 120);
+    QTest::mousePress(h, Qt::LeftButton, {}, local());
+    pointer += QPoint(100, 100);
+    QTest::mouseMove(h, local());
+    QTest::mouseRelease(h, Qt::LeftButton, {}, local());
+    QCOMPARE(w.pos(), QPoint(100, 105));
+}
+
+void TestForm1::moveWithoutPressGoesToThePointer()
+{
+    Guide g;
+    g.window().move(200, 150);
+    QCOMPARE(g.form().pressPoint().X, 0);
+    QCOMPARE(g.form().pressPoint().Y, 0);
+    g.form().Form_MouseMove(platform::LeftButton, 0, 450, 300);
+    QCOMPARE(g.window().pos(), QPoint(230, 170));
+    // No button, right, middle: no move.
+    for (int button : {0, 2, 4, 3})
+        g.form().Form_MouseMove(button, 0, 900, 900);
+    QCOMPARE(g.window().pos(), QPoint(230, 170));
+}
+
+void TestForm1::pressPointRoundsHalfToEven_data()
+{
+    QTest::addColumn<float>("x");
+    QTest::addColumn<int>("rounded");
+    QTest::newRow("2.5") << 2.5f << 2;
+    QTest::newRow("3.5") << 3.5f << 4;
+    QTest::newRow("-2.5") << -2.5f << -2;
+    QTest::newRow("7.49") << 7.49f << 7;
+    QTest::newRow("7.51") << 7.51f << 8;
+}
+
+void TestForm1::pressPointRoundsHalfToEven()
+{
+    QFETCH(float, x);
+    QFETCH(int, rounded);
+    Guide g;
+    g.form().Form_MouseDown(platform::RightButton, 0, x, x + 1.0f);
+    QCOMPARE(g.form().pressPoint().X, rounded);
+    QCOMPARE(g.form().pressPoint().Y, int(std::nearbyint(x + 1.0f)));
+}
+
+void TestForm1::topicDispatchTriesEveryIndex_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("0") << 0 << "money";
+    QTest::newRow("1") << 1 << "endings";
+    QTest::newRow("2") << 2 << "walkthrough";
+    QTest::newRow("3") << 3 << "sides";
+    QTest::newRow("4") << 4 << "bug";
+    QTest::newRow("5") << 5 << "cheats";
+    QTest::newRow("6") << 6 << "music endings";
+    QTest::newRow("7") << 7 << "player endings";
+    QTest::newRow("-1") << -1 << "endings";
+    QTest::newRow("8") << 8 << "endings";
+    QTest::newRow("32767") << 32767 << "endings";
+}
+
+void TestForm1::topicDispatchTriesEveryIndex()
+{
+    QFETCH(int, index);
+    QFETCH(QString, result);
+    Guide g;
+    g.form().Command2_Click();
+    g.form().Label1_Click(index);
+    QCOMPARE(outcome(g), result);
+}
+
+void TestForm1::paneStates_data()
+{
+    QTest::addColumn<int>("start"); // 0 walkthrough, 1 another topic, 2 the same topic, used
+    QTest::addColumn<int>("command");
+    for (int start = 0; start < 3; ++start)
+        for (int command = 1; command <= 8; ++command)
+            QTest::newRow(qPrintable(QStringLiteral("%1 then Command%2")
+                                         .arg(QStringList{"walkthrough", "other topic", "same topic"}[start])
+                                         .arg(command)))
+                << start << command;
+}
+
+void TestForm1::paneStates()
+{
+    QFETCH(int, start);
+    QFETCH(int, command);
+    Guide g;
+    guide::Form1 &f = g.form();
+    QVERIFY(QTest::qWaitForWindowExposed(&g.window()));
+    const QMap<int, QString> topicText = {{1, assets::moneyTrickText()},
+                                          {2, assets::endingsText()},
+                                          {4, assets::sideStoryTextA() + assets::sideStoryTextB()},
+                                          {5, assets::gameBugText()},
+                                          {6, assets::cheatKeysText() + assets::playTipsText()}};
+
+    // The user has scrolled the walkthrough and typed into it.
+    typeInto(f.Text1, 2000, QStringLiteral("my notes"));
+    f.Text1->verticalScrollBar()->setValue(f.Text1->verticalScrollBar()->maximum() / 2);
+    QVERIFY(f.Text1->verticalScrollBar()->value() > 0);
+    if (start >= 1) {
+        const int topic = start == 2 && topicText.contains(command) ? command : 2;
+        runCommand(f, topic);
+        if (start == 2) {
+            typeInto(f.Text2, 10, QStringLiteral("see"));
+            f.Text2->verticalScrollBar()->setValue(f.Text2->verticalScrollBar()->maximum());
+        }
+    }
+    const PaneState before = panes(f);
+    runCommand(f, command);
+    const PaneState after = panes(f);
+
+    QCOMPARE(after.text1Shown + after.text2Shown, 1);
+    // Hidden or shown, the walkthrough keeps the user's text, place and caret.
+    QCOMPARE(after.text1, before.text1);
+    QCOMPARE(after.scroll1, before.scroll1);
+    QCOMPARE(after.cursor1, before.cursor1);
+    if (topicText.contains(command)) {
+        QVERIFY(after.text2Shown);
+        QCOMPARE(after.text2, topicText.value(command));
+        QCOMPARE(after.scroll2, 0);
+        QCOMPARE(f.Text2->textCursor().position(), 0);
+    } else if (command == 3) {
+        QVERIFY(after.text1Shown);
+        QCOMPARE(after.text2, before.text2);
+    } else {
+        QCOMPARE(after, before);
+    }
+}
+
+void TestForm1::joinedTopicsHaveNoSeparator()
+{
+    Guide g;
+    guide::Form1 &f = g.form();
+    f.Command4_Click();
+    QCOMPARE(f.Text2->Text().size(), 729);
+    QVERIFY(f.Text2->Text().startsWith(assets::sideStoryTextA()));
+    QVERIFY(f.Text2->Text().endsWith(assets::sideStoryTextB()));
+    f.Command6_Click();
+    QCOMPARE(f.Text2->Text().size(), 251);
+    QVERIFY(f.Text2->Text().startsWith(assets::cheatKeysText()));
+    QVERIFY(f.Text2->Text().endsWith(assets::playTipsText()));
+}
+
+void TestForm1::titleMessages()
+{
+    Guide g;
+    guide::Form1 &f = g.form();
+    QVERIFY(QTest::qWaitForWindowExposed(&g.window()));
+    f.Command5_Click();
+    const PaneState before = panes(f);
+    f.Label3_Click();
+    f.Label4_Click();
+    QCOMPARE(g.boxes.shown.size(), 2);
+    QCOMPARE(g.boxes.shown[0].prompt, QStringLiteral("请不要最小化"));
+    QCOMPARE(g.boxes.shown[0].title, QStringLiteral("注意"));
+    QCOMPARE(g.boxes.shown[0].style, 16);
+    QCOMPARE(g.boxes.shown[1].prompt, assets::helpText());
+    QCOMPARE(g.boxes.shown[1].title, QStringLiteral("帮助"));
+    QCOMPARE(g.boxes.shown[1].style, 64);
+    QVERIFY(!(g.window().windowState() & Qt::WindowMinimized));
+    QVERIFY(g.window().isVisible());
+    QCOMPARE(panes(f), before);
+}
+
+void TestForm1::themeMusicHandsOverEveryClick()
+{
+    Guide g;
+    guide::Form1 &f = g.form();
+    f.Command7_Click();
+    f.Command7_Click();
+    QCOMPARE(g.opened.size(), 2);
+    QCOMPARE(g.opened[0], g.opened[1]);
+    QFile music(g.opened[0]);
+    QVERIFY(music.open(QIODevice::ReadOnly));
+    QCOMPARE(music.size(), 2237336);
+    QCOMPARE(QFileInfo(music).fileName(), assets::gameTitle() + QStringLiteral(".mp3"));
+}
+
+void TestForm1::musicPlayerOpensOnce()
+{
+    Guide g;
+    guide::Form1 &f = g.form();
+    f.Command8_Click();
+    f.Command8_Click();
+    QVERIFY(g.player);
+    QCOMPARE(g.player->loads, 1);
+    QVERIFY(g.registry.isLoaded(WindowClass::Form1));
+    g.registry.Unload(WindowClass::mp3test);
+    f.Label1_Click(7);
+    QCOMPARE(g.player->loads, 2);
+    QVERIFY(g.player->window().isVisible());
+}
+
+void TestForm1::programEndsWithTheLastWindow()
+{
+    // The program's rule: after each handler, end when no window is loaded.
+    Guide g;
+    QList<bool> anyLoadedAfterHandler;
+    platform::Application::current()->setAfterHandler(
+        [&] { anyLoadedAfterHandler << g.registry.anyLoaded(); });
+    QTest::mouseClick(g.handle(), Qt::LeftButton, {}, QPoint(80, 308)); // the player hotspot
+    QVERIFY(g.registry.isLoaded(WindowClass::mp3test));
+    anyLoadedAfterHandler.clear();
+
+    QTest::mouseClick(g.handle(), Qt::LeftButton, {}, QPoint(552, 12)); // close
+    QVERIFY(!g.registry.isLoaded(WindowClass::Form1));
+    QVERIFY(!anyLoadedAfterHandler.isEmpty());
+    QVERIFY(!anyLoadedAfterHandler.contains(false));
+
+    g.player->window().close(); // the player goes too
+    QCOMPARE(anyLoadedAfterHandler.last(), false);
+}
+
+WUXIA_TEST_MAIN(TestForm1)
+#include "tst_form1.moc"
