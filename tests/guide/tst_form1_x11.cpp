@@ -1,0 +1,320 @@
+// The real program on its own X server with a window manager: the guide window's size, that
+// it has no frame and no task-bar entry, the pressed look on the screen, a drag by the
+// background, the theme music reaching the desktop's MP3 handler, and the close hotspot ending
+// the program. The desktop is private: its only MP3 handler is a script that keeps a copy of
+// the file it is given.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+constexpr QSize kGuideSize(570, 378);
+constexpr QRect kPane(296, 112, 209, 177);
+constexpr QRect kSidesHotspot(24, 192, 89, 25);
+constexpr QPoint kMusicHotspot(80, 276);
+constexpr QPoint kCloseHotspot(552, 12);
+constexpr QPoint kBackground(300, 60); // beside the title logo, over no control
+constexpr qint64 kThemeMusicBytes = 2237336;
+
+QImage face(const char *path)
+{
+    return QImage(QString::fromUtf8(path)).convertToFormat(QImage::Format_RGB32).copy(QRect(QPoint(), kGuideSize));
+}
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    return count;
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+} // namespace
+
+class TestForm1X11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void windowHasNoFrameAndNoTaskbarEntry();
+    void pressedLookOnScreen();
+    void dragByTheBackground();
+    void themeMusicReachesTheDesktopPlayer();
+    void closeHotspotEndsTheProgram();
+
+private:
+    QByteArray tool(const QString &program, const QStringList &arguments);
+    QRect geometry();
+    QImage screen(const QRect &area);
+    void xdotool(const QStringList &arguments) { tool(QStringLiteral("xdotool"), arguments); }
+    QPoint onScreen(QPoint inWindow) { return geometry().topLeft() + inWindow; }
+    QString at(QPoint p) { return QString::number(p.x()) + ' ' + QString::number(p.y()); }
+    void pointerTo(QPoint inWindow);
+
+    QTemporaryDir m_home;
+    QProcess m_server;
+    QProcess m_windowManager;
+    QProcess m_program;
+    QString m_display;
+    QString m_window;
+};
+
+QByteArray TestForm1X11::tool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(15000))
+        qWarning() << program << arguments << "did not finish";
+    return process.readAllStandardOutput();
+}
+
+QRect TestForm1X11::geometry()
+{
+    const QString info = QString::fromUtf8(tool(QStringLiteral("xwininfo"), {"-id", m_window}));
+    const auto field = [&](const char *name) {
+        const QRegularExpression re(QString::fromLatin1(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return re.match(info).captured(1).toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                 field("Height"));
+}
+
+QImage TestForm1X11::screen(const QRect &area)
+{
+    const QByteArray png = tool(QStringLiteral("import"), {"-window", "root", "png:-"});
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32).copy(area);
+}
+
+void TestForm1X11::pointerTo(QPoint inWindow)
+{
+    const QPoint p = onScreen(inWindow);
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+}
+
+void TestForm1X11::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    const QDir home(m_home.path());
+
+    // An X server on a free display: it writes the number it took to our pipe.
+    m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24",
+                                            "-nolisten", "tcp", "-noreset"});
+    QVERIFY2(m_server.waitForStarted(5000), "Xvfb did not start");
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_server.canReadLine() && clock.elapsed() < 10000)
+        m_server.waitForReadyRead(200);
+    const QByteArray number = m_server.readLine().trimmed();
+    QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
+    m_display = QStringLiteral(":") + QString::fromLatin1(number);
+
+    QProcessEnvironment desktop = QProcessEnvironment::systemEnvironment();
+    desktop.insert(QStringLiteral("DISPLAY"), m_display);
+    m_windowManager.setProcessEnvironment(desktop);
+    m_windowManager.start(QStringLiteral("openbox"), {});
+    QVERIFY(m_windowManager.waitForStarted(5000));
+    QThread::msleep(500); // openbox takes the root window before the program maps its windows
+
+    // The private desktop: one MP3 handler, which copies what it is given to received.mp3.
+    QVERIFY(home.mkpath(QStringLiteral("data/applications")));
+    QVERIFY(home.mkpath(QStringLiteral("config")));
+    QVERIFY(home.mkpath(QStringLiteral("runtime")));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString recorder = home.filePath(QStringLiteral("recorder.sh"));
+    QFile script(recorder);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ncp -- \"$1\" '" + home.filePath("received.part").toUtf8() + "' && mv -- '"
+                 + home.filePath("received.part").toUtf8() + "' '"
+                 + home.filePath("received.mp3").toUtf8() + "'\n");
+    script.close();
+    QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile entry(home.filePath(QStringLiteral("data/applications/recorder.desktop")));
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + recorder.toUtf8()
+                + " %f\nMimeType=audio/mpeg;\n");
+    entry.close();
+    QFile defaults(home.filePath(QStringLiteral("config/mimeapps.list")));
+    QVERIFY(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[Default Applications]\naudio/mpeg=recorder.desktop\n");
+    defaults.close();
+
+    QProcessEnvironment env = desktop;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    env.remove(QStringLiteral("DESKTOP_SESSION"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("data")) + QStringLiteral(":/usr/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    m_program.setProcessEnvironment(env);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.start(QString::fromUtf8(WUXIA_PROGRAM), {});
+    QVERIFY(m_program.waitForStarted(5000));
+
+    // The intro has the same title; the guide window is the one of the guide's size.
+    clock.restart();
+    while (m_window.isEmpty() && clock.elapsed() < 30000) {
+        QThread::msleep(200);
+        const QStringList ids = QString::fromLatin1(
+            tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Form1$"}))
+                                    .split('\n', Qt::SkipEmptyParts);
+        for (const QString &id : ids) {
+            m_window = id;
+            if (geometry().size() != kGuideSize)
+                m_window.clear();
+            else
+                break;
+        }
+    }
+    QVERIFY2(!m_window.isEmpty(), "the guide window did not appear");
+    QThread::msleep(300);
+}
+
+void TestForm1X11::cleanupTestCase()
+{
+    stop(m_program);
+    stop(m_windowManager);
+    stop(m_server);
+}
+
+void TestForm1X11::windowHasNoFrameAndNoTaskbarEntry()
+{
+    QCOMPARE(geometry().size(), kGuideSize);
+    const QString extents = QString::fromLatin1(tool(QStringLiteral("xprop"), {"-id", m_window, "_NET_FRAME_EXTENTS"}));
+    QVERIFY2(extents.contains(QStringLiteral("= 0, 0, 0, 0")), qPrintable(extents));
+    const QString state = QString::fromLatin1(tool(QStringLiteral("xprop"), {"-id", m_window, "_NET_WM_STATE"}));
+    QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
+    // What is on the screen is the skin, without its last row.
+    QCOMPARE(differingPixels(screen(geometry()).copy(0, 0, 296, 378),
+                             face(WUXIA_GUIDE_SKIN).copy(0, 0, 296, 378)),
+             0);
+}
+
+void TestForm1X11::pressedLookOnScreen()
+{
+    const QImage normal = face(WUXIA_GUIDE_SKIN);
+    const QImage pressed = face(WUXIA_GUIDE_SKIN_PRESSED);
+    QVERIFY(differingPixels(normal.copy(kSidesHotspot), pressed.copy(kSidesHotspot)) > 100);
+
+    pointerTo(kSidesHotspot.center());
+    xdotool({"mousedown", "1"});
+    QThread::msleep(300);
+    const QRect window = geometry();
+    QImage held = screen(window.adjusted(0, 0, 0, 0));
+    QCOMPARE(differingPixels(held.copy(kSidesHotspot), pressed.copy(kSidesHotspot)), 0);
+    // The button's few pixels beyond the hotspot stay normal.
+    const QRect around(0, 100, 240, 230);
+    QImage expected = normal.copy();
+    for (int y = kSidesHotspot.top(); y <= kSidesHotspot.bottom(); ++y)
+        for (int x = kSidesHotspot.left(); x <= kSidesHotspot.right(); ++x)
+            expected.setPixel(x, y, pressed.pixel(x, y));
+    QCOMPARE(differingPixels(held.copy(around), expected.copy(around)), 0);
+
+    // Released away from the hotspot: the normal look returns, and nothing is clicked.
+    pointerTo(QPoint(250, 350));
+    xdotool({"mouseup", "1"});
+    QThread::msleep(300);
+    const QImage released = screen(window);
+    QCOMPARE(differingPixels(released.copy(around), normal.copy(around)), 0);
+    QCOMPARE(geometry(), window);
+}
+
+void TestForm1X11::dragByTheBackground()
+{
+    const QRect before = geometry();
+    pointerTo(kBackground);
+    xdotool({"mousedown", "1"});
+    QPoint p = before.topLeft() + kBackground;
+    for (int step = 1; step <= 8; ++step) {
+        p += QPoint(10, 7);
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        QThread::msleep(30);
+    }
+    QThread::msleep(100);
+    xdotool({"mouseup", "1"});
+    QThread::msleep(300);
+    QCOMPARE(geometry(), before.translated(80, 56));
+}
+
+void TestForm1X11::themeMusicReachesTheDesktopPlayer()
+{
+    const QDir home(m_home.path());
+    const QString expectedPath = home.filePath(QStringLiteral("expected.mp3"));
+    QProcess inspect;
+    inspect.start(QString::fromUtf8(WUXIA_PKGINSPECT),
+                  {"extract", QString::fromUtf8(WUXIA_THEME_PACKAGE), expectedPath});
+    QVERIFY(inspect.waitForFinished(30000));
+    QCOMPARE(inspect.exitCode(), 0);
+    QFile expectedFile(expectedPath);
+    QVERIFY(expectedFile.open(QIODevice::ReadOnly));
+    const QByteArray expected = expectedFile.readAll();
+    QCOMPARE(expected.size(), kThemeMusicBytes);
+
+    const QRect pane = kPane.translated(geometry().topLeft());
+    const QImage paneBefore = screen(pane);
+    pointerTo(kMusicHotspot);
+    xdotool({"click", "1"});
+
+    const QString received = home.filePath(QStringLiteral("received.mp3"));
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(received) && clock.elapsed() < 20000)
+        QThread::msleep(100);
+    QFile receivedFile(received);
+    QVERIFY2(receivedFile.open(QIODevice::ReadOnly), "the MP3 handler received nothing");
+    const QByteArray bytes = receivedFile.readAll();
+    QCOMPARE(bytes.size(), kThemeMusicBytes);
+    QVERIFY(bytes == expected);
+
+    // The pane shows what it showed (the caret blinks, so wait for its phase to come back).
+    int differing = -1;
+    for (int attempt = 0; attempt < 12 && differing != 0; ++attempt) {
+        differing = differingPixels(screen(pane), paneBefore);
+        if (differing != 0)
+            QThread::msleep(150);
+    }
+    QCOMPARE(differing, 0);
+    QCOMPARE(m_program.state(), QProcess::Running);
+}
+
+void TestForm1X11::closeHotspotEndsTheProgram()
+{
+    pointerTo(kCloseHotspot);
+    xdotool({"click", "1"});
+    QVERIFY(m_program.waitForFinished(10000));
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestForm1X11)
+#include "tst_form1_x11.moc"
