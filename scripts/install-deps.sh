@@ -12,6 +12,10 @@ packages=(
   # tests on a real X server, a private sound server, fuzzing
   xvfb xauth xdotool x11-utils imagemagick openbox pulseaudio pulseaudio-utils
   clang libclang-rt-14-dev
+  # a Wayland session for the XWayland start-up test: a headless compositor, Qt's client
+  weston qt6-wayland
+  # packaging and its checks: the menu entry and metainfo validators, dpkg-shlibdeps
+  desktop-file-utils appstream dpkg-dev
   # asset generators
   libjpeg-turbo-progs lame sox fonts-arphic-gkai00mp python3 python3-numpy python3-pil
 )
