@@ -9,7 +9,10 @@
 
 int main(int argc, char **argv)
 {
+    platform::preferX11Platform();
     platform::Application application(argc, argv);
+    // Ties the windows to the menu entry (desktop/org.example.WuxiaCompanion.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.WuxiaCompanion"));
     app::WindowRegistry registry;
     registry.define(app::WindowClass::frmIntro,
                     [](app::WindowRegistry &r) { return std::make_unique<intro::frmIntro>(r); });

@@ -191,4 +191,12 @@ void DoEvents()
         QCoreApplication::processEvents();
 }
 
+void preferX11Platform()
+{
+    // Without this, a Wayland session (XDG_SESSION_TYPE=wayland) makes Qt pick its Wayland
+    // plugin; Wayland stays as the fallback for a desktop without XWayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
 } // namespace platform

@@ -84,4 +84,9 @@ void runHandler(const std::function<void()> &handler);
 // Pumps pending window events once (see Application::pumpEvents).
 void DoEvents();
 
+// Chooses the X11 platform unless the user named one in QT_QPA_PLATFORM: the windows place
+// and move themselves, which Wayland does not let a client do, so on a Wayland desktop the
+// program runs through XWayland. Call before the Application is made.
+void preferX11Platform();
+
 } // namespace platform
