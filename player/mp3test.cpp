@@ -1,17 +1,201 @@
 #include "mp3test.h"
 
 #include "AssetCatalog.h"
+#include "Colors.h"
+#include "CommandButton.h"
+#include "DirListBox.h"
+#include "DirectorySource.h"
+#include "DriveListBox.h"
+#include "FileListBox.h"
+#include "Label.h"
+#include "MediaPlayer.h"
 #include "Pictures.h"
+#include "TextBox.h"
 
 namespace player {
 
+using platform::TwipsRect;
+
+namespace {
+
+// The window's layout, in twips (15 to a pixel), in tab order.
+struct Layout {
+    int clientWidth = 7515;  // 501 px: one column more than the skin, in the button face
+    int clientHeight = 5970; // 398 px: the skin's last two rows lie below the window
+    int left = 1065;         // 71 px from the screen's left edge
+    int top = 1155;          // 77 px from its top edge
+    TwipsRect Drive1 = {840, 3000, 2175, 300};
+    TwipsRect File1 = {3360, 3000, 2295, 2790};
+    TwipsRect Dir1 = {840, 3360, 2175, 2400};
+    TwipsRect Text1 = {1920, 2640, 3855, 270};
+    TwipsRect Command1 = {120, 600, 735, 375};
+    TwipsRect Command2 = {120, 1080, 735, 375};
+    // The media component is never shown; its place lies below the window's bottom edge.
+    TwipsRect ActiveMovie1 = {3840, 6600, 1455, 615};
+    TwipsRect Label1 = {1200, 2640, 615, 255};
+    // Hotspots by index: play, back, stop. Stop lies between the other two and is created
+    // last, so it is in front and takes the rows it shares with them (y = 80 and 120 px).
+    std::array<TwipsRect, mp3test::HotspotCount> Label2 = {{
+        {3720, 480, 2055, 735},
+        {3840, 1800, 1935, 615},
+        {3840, 1200, 1935, 615},
+    }};
+    TwipsRect Command3 = {120, 1560, 735, 375};
+    TwipsRect Picture1 = {-6120, 5400, 7455, 6015};
+    TwipsRect Picture2 = {6480, 5520, 7455, 6015};
+};
+constexpr Layout kLayout;
+
+const QString kCaption = QStringLiteral("MP3 音乐播放器");
+const QString kFilePattern = QStringLiteral("*.mp3");
+const QString kFileNameCaption = QStringLiteral("档名：");
+constexpr std::int32_t kRed = 0x000000FF;
+
+// The media component's members, by number.
+constexpr int kSourceMember = 1026;
+constexpr int kStartSwitchMember = 1017;
+constexpr int kStopMember = 2003;
+
+// The hotspots' indices.
+constexpr int kPlayHotspot = 0;
+constexpr int kBackHotspot = 1;
+constexpr int kStopHotspot = 2;
+
+// The folder separator between a folder and a name.
+const QString kSeparator = QStringLiteral("/");
+
+} // namespace
+
+mp3test::mp3test(app::WindowRegistry &registry)
+    : mp3test(registry, std::make_unique<platform::FileSystemSource>(),
+              [](const QByteArray &state, QObject *owner) -> media::Dispatch * {
+                  return new media::MediaPlayer(state, owner);
+              })
+{
+}
+
+mp3test::mp3test(app::WindowRegistry &registry, std::unique_ptr<platform::DirectorySource> source,
+                 MediaFactory mediaFactory)
+    : m_registry(registry), m_source(std::move(source)), m_mediaFactory(std::move(mediaFactory))
+{
+}
+
+mp3test::~mp3test() = default;
+
 platform::Form *mp3test::Load()
 {
-    auto *form = new platform::Form(7515, 5970);
-    form->setCaption(QStringLiteral("MP3 音乐播放器"));
-    form->setStartPosition(platform::StartPosition::Manual, 1065, 1155);
-    form->setPicture(platform::decodePicture(assets::bytes(assets::Asset::PlayerSkin)));
+    const QImage skin = platform::decodePicture(assets::bytes(assets::Asset::PlayerSkin));
+    const QImage pressed = platform::decodePicture(assets::bytes(assets::Asset::PlayerSkinPressed));
+    platform::Form *form = createSkinnedWindow(
+        {kLayout.clientWidth, kLayout.clientHeight, skin, pressed, kLayout.Picture1, kLayout.Picture2});
+    form->setCaption(kCaption);
+    form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::PlayerIcon)));
+    form->setStartPosition(platform::StartPosition::Manual, kLayout.left, kLayout.top);
+
+    // The lists start at the process's current drive and folder.
+    Drive1 = new platform::DriveListBox(form, kLayout.Drive1, *m_source);
+    Drive1->onChange = [this] { Drive1_Change(); };
+    File1 = new platform::FileListBox(form, kLayout.File1, *m_source, kFilePattern);
+    File1->onClick = [this] { File1_Click(); };
+    Dir1 = new platform::DirListBox(form, kLayout.Dir1, *m_source);
+    Dir1->onChange = [this] { Dir1_Change(); };
+    Text1 = new platform::TextBox(form, kLayout.Text1);
+
+    Command1 = new platform::CommandButton(form, kLayout.Command1, QStringLiteral("播放(&P)"));
+    Command1->onClick = [this] { Command1_Click(); };
+    Command1->hide();
+    Command2 = new platform::CommandButton(form, kLayout.Command2, QStringLiteral("停止(&S)"));
+    Command2->onClick = [this] { Command2_Click(); };
+    Command2->hide();
+
+    ActiveMovie1 = m_mediaFactory(activeMovie1State(), form);
+
+    Label1 = new platform::Label(form, kLayout.Label1);
+    Label1->setCaption(kFileNameCaption);
+    Label1->setForeColor(kRed);
+
+    for (int i = 0; i < HotspotCount; ++i) {
+        auto *hotspot = new platform::Label(form, kLayout.Label2[i], std::int16_t(i));
+        hotspot->onMouseDown = [this, i](const platform::MouseArgs &a) {
+            Label2_MouseDown(i, a.Button, a.Shift, a.X, a.Y);
+        };
+        hotspot->onMouseUp = [this, i](const platform::MouseArgs &a) {
+            Label2_MouseUp(i, a.Button, a.Shift, a.X, a.Y);
+        };
+        hotspot->onClick = [this, i] { Label2_Click(i); };
+        Label2[i] = hotspot;
+    }
+
+    Command3 = new platform::CommandButton(form, kLayout.Command3, QStringLiteral("退出(&E)"));
+    Command3->onClick = [this] { Command3_Click(); };
+    Command3->hide();
+
+    QWidget::setTabOrder(Drive1, File1);
+    QWidget::setTabOrder(File1, Dir1);
+    QWidget::setTabOrder(Dir1, Text1);
+    Drive1->setFocus();
     return form;
+}
+
+void mp3test::Drive1_Change()
+{
+    // A drive whose folder cannot be read has been reported; the drive list goes back to
+    // the drive of the folder that the other two lists still show.
+    if (!Dir1->setPath(Drive1->DriveFolder()))
+        Drive1->showDriveOf(Dir1->Path());
+}
+
+void mp3test::Dir1_Change()
+{
+    // A folder that went away between the two lists has been reported; the folder and
+    // drive lists go back to the folder that the file list still shows.
+    if (!File1->setPath(Dir1->Path())) {
+        Dir1->showPath(File1->Path());
+        Drive1->showDriveOf(File1->Path());
+    }
+}
+
+void mp3test::File1_Click()
+{
+    const QString P = Dir1->Path();
+    const QString N = File1->FileName();
+    if (P.right(1) == kSeparator)
+        Text1->setText(P + N);
+    else
+        Text1->setText(P + kSeparator + N);
+}
+
+void mp3test::Label2_MouseDown(int Index, int, int, float, float)
+{
+    showPressed(*Label2[Index]);
+}
+
+void mp3test::Label2_MouseUp(int Index, int, int, float, float)
+{
+    showReleased(*Label2[Index]);
+}
+
+void mp3test::Label2_Click(int Index)
+{
+    if (Index == kPlayHotspot) Command1_Click();
+    if (Index == kBackHotspot) Command3_Click();
+    if (Index == kStopHotspot) Command2_Click();
+}
+
+void mp3test::Command1_Click()
+{
+    ActiveMovie1->put(kSourceMember, media::Variant::fromString(Text1->Text()));
+    ActiveMovie1->put(kStartSwitchMember, media::Variant::fromBool(true));
+}
+
+void mp3test::Command2_Click()
+{
+    ActiveMovie1->call(kStopMember);
+}
+
+void mp3test::Command3_Click()
+{
+    Unload();
 }
 
 } // namespace player

@@ -1,21 +1,88 @@
 #pragma once
 
-#include "FormClass.h"
+#include "SkinnedWindow.h"
 #include "WindowRegistry.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace platform {
+class CommandButton;
+class DirListBox;
+class DirectorySource;
+class DriveListBox;
+class FileListBox;
+class Label;
+class TextBox;
+} // namespace platform
+
+namespace media {
+class Dispatch;
+} // namespace media
 
 namespace player {
 
-// The music player window (bare for now: its skin at its place).
-class mp3test : public platform::FormClass
+// The music player window: the painted player skin with a drive, a folder and a file list
+// for finding an MP3 file, the path box that holds the chosen file's full path, and three
+// painted buttons (play, stop, back) over a hidden media component that does the playing.
+class mp3test : public skin::SkinnedWindow
 {
 public:
-    explicit mp3test(app::WindowRegistry &registry) : m_registry(registry) {}
+    static constexpr int HotspotCount = 3;
+
+    // Makes the media component for a freshly loaded window from the window's stored state
+    // record; the component belongs to (and dies with) the owner it is given.
+    using MediaFactory =
+        std::function<media::Dispatch *(const QByteArray &storedState, QObject *owner)>;
+
+    // The real file system and the real media player.
+    explicit mp3test(app::WindowRegistry &registry);
+    // Tests pass their own directory source and media component.
+    mp3test(app::WindowRegistry &registry, std::unique_ptr<platform::DirectorySource> source,
+            MediaFactory mediaFactory);
+    ~mp3test() override;
+
+    // Track browsing: drive -> folder -> file -> path box.
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click();
+
+    // Painted buttons: pressed look while held, then the action of the hotspot's command.
+    void Label2_MouseDown(int Index, int Button, int Shift, float X, float Y);
+    void Label2_MouseUp(int Index, int Button, int Shift, float X, float Y);
+    void Label2_Click(int Index);
+
+    // The actions, kept on hidden buttons the user never sees.
+    void Command1_Click(); // play
+    void Command2_Click(); // stop
+    void Command3_Click(); // back: closes the window and the music with it
+
+    // The controls of the loaded window.
+    platform::DriveListBox *Drive1 = nullptr;
+    platform::FileListBox *File1 = nullptr;
+    platform::DirListBox *Dir1 = nullptr;
+    platform::TextBox *Text1 = nullptr;
+    platform::CommandButton *Command1 = nullptr;
+    platform::CommandButton *Command2 = nullptr;
+    platform::CommandButton *Command3 = nullptr;
+    media::Dispatch *ActiveMovie1 = nullptr;
+    platform::Label *Label1 = nullptr;
+    std::array<platform::Label *, HotspotCount> Label2 = {};
 
 protected:
     platform::Form *Load() override;
 
 private:
     app::WindowRegistry &m_registry;
+    std::unique_ptr<platform::DirectorySource> m_source;
+    MediaFactory m_mediaFactory;
 };
+
+// The media component's state as the window stores it: 336 bytes, built from the value
+// table in ActiveMovie1State.cpp.
+QByteArray activeMovie1State();
 
 } // namespace player

@@ -1,0 +1,434 @@
+// The player window: its layout, the browsing chain, the hotspots and the calls its actions
+// make on the media component (a recording stand-in behind the same numbered members).
+
+#include "AssetCatalog.h"
+#include "Colors.h"
+#include "CommandButton.h"
+#include "PictureBox.h"
+#include "DirListBox.h"
+#include "Dispatch.h"
+#include "DriveListBox.h"
+#include "FakeDirectorySource.h"
+#include "FileListBox.h"
+#include "Label.h"
+#include "Pictures.h"
+#include "TestApplication.h"
+#include "TextBox.h"
+#include "WindowRegistry.h"
+#include "mp3test.h"
+
+#include <QPushButton>
+
+using media::Variant;
+using media::VarType;
+
+namespace {
+
+struct MemberCall {
+    QString kind; // "put", "call" or "gone" (the component was destroyed)
+    int member = 0;
+    QList<Variant> arguments;
+};
+
+class RecordingDispatch : public media::Dispatch
+{
+public:
+    RecordingDispatch(QList<MemberCall> &log, QObject *owner) : Dispatch(owner), m_log(log) {}
+    ~RecordingDispatch() override { m_log.append({QStringLiteral("gone"), 0, {}}); }
+    void put(int memberId, const Variant &value) override
+    {
+        m_log.append({QStringLiteral("put"), memberId, {value}});
+    }
+    Variant call(int memberId, const QList<Variant> &arguments) override
+    {
+        m_log.append({QStringLiteral("call"), memberId, arguments});
+        return {};
+    }
+
+private:
+    QList<MemberCall> &m_log;
+};
+
+std::unique_ptr<FakeDirectorySource> makeFileSystem()
+{
+    auto fs = std::make_unique<FakeDirectorySource>();
+    fs->volumeList = {{"/ 系统", "/"}, {"主文件夹", "/home/li"}, {"U盘", "/media/li/U"}};
+    fs->current = "/home/li";
+    fs->addFolder("/", {"home", "media"}, {"a.mp3", "notes.txt"});
+    fs->addFolder("/home", {"li"}, {});
+    fs->addFolder("/home/li", {"music"}, {"c.mp3"});
+    fs->addFolder("/home/li/music", {}, {"b.MP3", "d.mp3", "cover.jpg"});
+    fs->addFolder("/media", {"li"}, {});
+    fs->addFolder("/media/li", {"U"}, {});
+    fs->addFolder("/media/li/U", {}, {"u.mp3"});
+    return fs;
+}
+
+QImage skinImage(assets::Asset asset)
+{
+    return platform::decodePicture(assets::bytes(asset)).convertToFormat(QImage::Format_RGB32);
+}
+
+QStringList listed(const platform::FileListBox &list)
+{
+    QStringList names;
+    for (int i = 0; i < list.ListCount(); ++i)
+        names << list.List(i);
+    return names;
+}
+
+int rowOf(const platform::FileListBox &list, const QString &name)
+{
+    return int(listed(list).indexOf(name));
+}
+
+} // namespace
+
+class TestMp3test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_recorder.shown.clear();
+        platform::Application::current()->setMessageBoxes(&m_recorder);
+        m_calls.clear();
+        auto fs = makeFileSystem();
+        m_fs = fs.get();
+        m_window = std::make_unique<player::mp3test>(
+            m_registry, std::move(fs), [this](const QByteArray &state, QObject *owner) {
+                m_storedState = state;
+                return new RecordingDispatch(m_calls, owner);
+            });
+        m_window->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void windowOpensAtItsPlaceWithTheSkin()
+    {
+        platform::Form &form = m_window->window();
+        QCOMPARE(form.geometry(), QRect(71, 77, 501, 398));
+        QCOMPARE(form.windowTitle(), QStringLiteral("MP3 音乐播放器"));
+        QVERIFY(!form.windowIcon().isNull());
+        QCOMPARE(m_storedState.size(), 336);
+
+        // The skin at its natural size down to row 397; column 500 is the button face.
+        const QImage surface = form.surface().convertToFormat(QImage::Format_RGB32);
+        const QImage normal = skinImage(assets::Asset::PlayerSkin);
+        QCOMPARE(normal.size(), QSize(500, 400));
+        QCOMPARE(surface.copy(0, 0, 500, 398), normal.copy(0, 0, 500, 398));
+        const QRgb face = platform::toQColor(platform::SystemButtonFace).rgb();
+        for (int y = 0; y < 398; y += 397)
+            QCOMPARE(surface.pixel(500, y), face);
+    }
+
+    void controlsSitInTheirRectangles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("pixels");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("Drive1") << "Drive1" << QRect(56, 200, 145, 20) << true;
+        QTest::newRow("File1") << "File1" << QRect(224, 200, 153, 186) << true;
+        QTest::newRow("Dir1") << "Dir1" << QRect(56, 224, 145, 160) << true;
+        QTest::newRow("Text1") << "Text1" << QRect(128, 176, 257, 18) << true;
+        QTest::newRow("Command1") << "Command1" << QRect(8, 40, 49, 25) << false;
+        QTest::newRow("Command2") << "Command2" << QRect(8, 72, 49, 25) << false;
+        QTest::newRow("Command3") << "Command3" << QRect(8, 104, 49, 25) << false;
+        QTest::newRow("Label1") << "Label1" << QRect(80, 176, 41, 17) << true;
+        QTest::newRow("Label2(0)") << "Label2(0)" << QRect(248, 32, 137, 49) << true;
+        QTest::newRow("Label2(1)") << "Label2(1)" << QRect(256, 120, 129, 41) << true;
+        QTest::newRow("Label2(2)") << "Label2(2)" << QRect(256, 80, 129, 41) << true;
+        QTest::newRow("Picture1") << "Picture1" << QRect(-408, 360, 497, 401) << false;
+        QTest::newRow("Picture2") << "Picture2" << QRect(432, 368, 497, 401) << false;
+    }
+
+    void controlsSitInTheirRectangles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, pixels);
+        QFETCH(bool, shown);
+        const QMap<QString, QWidget *> controls{
+            {"Drive1", m_window->Drive1}, {"File1", m_window->File1},
+            {"Dir1", m_window->Dir1}, {"Text1", m_window->Text1},
+            {"Command1", m_window->Command1}, {"Command2", m_window->Command2},
+            {"Command3", m_window->Command3}, {"Label1", m_window->Label1},
+            {"Label2(0)", m_window->Label2[0]}, {"Label2(1)", m_window->Label2[1]},
+            {"Label2(2)", m_window->Label2[2]}, {"Picture1", m_window->Picture1},
+            {"Picture2", m_window->Picture2}};
+        QWidget *control = controls.value(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), pixels);
+        QCOMPARE(control->isVisible(), shown);
+    }
+
+    void captionsAndStartingState()
+    {
+        QCOMPARE(m_window->Label1->caption(), QStringLiteral("档名："));
+        QCOMPARE(m_window->Command1->text(), QStringLiteral("播放(&P)"));
+        QCOMPARE(m_window->Command2->text(), QStringLiteral("停止(&S)"));
+        QCOMPARE(m_window->Command3->text(), QStringLiteral("退出(&E)"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(m_window->Label2[i]->Index(), i);
+        // The red caption: its text pixels are red, the skin shows around them.
+        const QImage label = m_window->Label1->grab().toImage();
+        bool red = false;
+        for (int y = 0; y < label.height() && !red; ++y)
+            for (int x = 0; x < label.width() && !red; ++x)
+                red = QColor(label.pixel(x, y)).red() > 200 && QColor(label.pixel(x, y)).green() < 80;
+        QVERIFY(red);
+
+        QCOMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
+        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
+        QCOMPARE(m_window->File1->ListIndex(), -1);
+        QCOMPARE(m_window->Text1->Text(), QString());
+        // The media component is no widget: it can never show or take the focus.
+        QVERIFY(m_window->ActiveMovie1);
+        QCOMPARE(m_window->ActiveMovie1->parent(), &m_window->window());
+        QVERIFY(!m_window->ActiveMovie1->isWidgetType());
+        QVERIFY(m_calls.isEmpty());
+    }
+
+    void focusStartsInTheDriveListAndTabCycles()
+    {
+        platform::Form &form = m_window->window();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_window->Drive1));
+        const QList<QWidget *> order = {m_window->File1, m_window->Dir1, m_window->Text1,
+                                        m_window->Drive1, m_window->File1};
+        for (QWidget *next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void selectingAFileBuildsItsPath_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("at the root, one separator") << "/" << "a.mp3" << "/a.mp3";
+        QTest::newRow("below the root") << "/home/li/music" << "b.MP3" << "/home/li/music/b.MP3";
+        QTest::newRow("on another volume") << "/media/li/U" << "u.mp3" << "/media/li/U/u.mp3";
+    }
+
+    void selectingAFileBuildsItsPath()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        QFETCH(QString, path);
+        QVERIFY(m_window->Dir1->setPath(folder));
+        QCOMPARE(m_window->File1->Path(), folder);
+        m_window->File1->setListIndex(rowOf(*m_window->File1, file));
+        QCOMPARE(m_window->Text1->Text(), path);
+    }
+
+    void arrowKeysInTheFileListFillThePathBox()
+    {
+        QVERIFY(m_window->Dir1->setPath("/home/li/music"));
+        QCOMPARE(listed(*m_window->File1), QStringList({"b.MP3", "d.mp3"}));
+        m_window->File1->setFocus();
+        QTest::keyClick(m_window->File1, Qt::Key_Down);
+        QCOMPARE(m_window->Text1->Text(), QStringLiteral("/home/li/music/b.MP3"));
+        QTest::keyClick(m_window->File1, Qt::Key_Down);
+        QCOMPARE(m_window->Text1->Text(), QStringLiteral("/home/li/music/d.mp3"));
+    }
+
+    void changingDriveOrFolderLeavesThePathBox()
+    {
+        m_window->File1->setListIndex(rowOf(*m_window->File1, "c.mp3"));
+        const QString chosen = QStringLiteral("/home/li/c.mp3");
+        QCOMPARE(m_window->Text1->Text(), chosen);
+
+        m_window->Drive1->setCurrentIndex(2); // U盘: its root, as the process is not on it
+        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/media/li/U"));
+        QCOMPARE(listed(*m_window->File1), QStringList({"u.mp3"}));
+        QCOMPARE(m_window->Text1->Text(), chosen);
+
+        QVERIFY(m_window->Dir1->setPath("/"));
+        QCOMPARE(listed(*m_window->File1), QStringList({"a.mp3"}));
+        QCOMPARE(m_window->Text1->Text(), chosen);
+
+        // Back on the process's own drive the lists show its current folder again.
+        m_window->Drive1->setCurrentIndex(1);
+        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->Text1->Text(), chosen);
+
+        // A typed path stays until the next selection replaces it whole.
+        m_window->Text1->setText(QStringLiteral("/tmp/typed.mp3"));
+        QVERIFY(m_window->Dir1->setPath("/home/li/music"));
+        QCOMPARE(m_window->Text1->Text(), QStringLiteral("/tmp/typed.mp3"));
+        m_window->File1->setListIndex(1);
+        QCOMPARE(m_window->Text1->Text(), QStringLiteral("/home/li/music/d.mp3"));
+        QVERIFY(m_calls.isEmpty());
+    }
+
+    void anUnreadableDriveIsReportedAndTheListsStayTogether()
+    {
+        m_fs->unreadable << "/media/li/U";
+        m_window->Drive1->setCurrentIndex(2);
+        QCOMPARE(m_recorder.shown.size(), 1);
+        QVERIFY(m_recorder.shown[0].prompt.contains(QStringLiteral("“/media/li/U”")));
+        QCOMPARE(m_recorder.shown[0].title, QStringLiteral("MP3 音乐播放器"));
+        QCOMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
+        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));
+        QVERIFY(m_window->isLoaded());
+
+        // The same when the folder's files go away after the folder list has read it.
+        m_fs->fileMap.remove("/home/li/music");
+        QVERIFY(m_window->Dir1->setPath("/home/li/music"));
+        QCOMPARE(m_recorder.shown.size(), 2);
+        QVERIFY(m_recorder.shown[1].prompt.contains(QStringLiteral("“/home/li/music”")));
+        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
+    }
+
+    void playHandsThePathAsStringThenTheSwitchAsBoolean_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("chosen file") << "/home/li/music/b.MP3";
+        QTest::newRow("typed by hand") << "/tmp/不存在 的 #歌.mp3";
+        QTest::newRow("empty path box") << "";
+    }
+
+    void playHandsThePathAsStringThenTheSwitchAsBoolean()
+    {
+        QFETCH(QString, text);
+        m_window->Text1->setText(text);
+        m_window->Command1_Click();
+        m_window->Command2_Click();
+        m_window->Command1_Click();
+        QCOMPARE(m_calls.size(), 5);
+        for (int i : {0, 3}) {
+            QCOMPARE(m_calls[i].kind, QStringLiteral("put"));
+            QCOMPARE(m_calls[i].member, 1026);
+            QCOMPARE(m_calls[i].arguments.size(), 1);
+            QCOMPARE(m_calls[i].arguments[0].type(), VarType::String);
+            QCOMPARE(m_calls[i].arguments[0].toString(), text);
+            QCOMPARE(m_calls[i + 1].kind, QStringLiteral("put"));
+            QCOMPARE(m_calls[i + 1].member, 1017);
+            QCOMPARE(m_calls[i + 1].arguments[0].type(), VarType::Bool);
+            QCOMPARE(m_calls[i + 1].arguments[0].boolBits(), std::uint16_t(0xFFFF));
+        }
+        QCOMPARE(m_calls[2].kind, QStringLiteral("call"));
+        QCOMPARE(m_calls[2].member, 2003);
+        QVERIFY(m_calls[2].arguments.isEmpty());
+    }
+
+    void hotspotsRunTheirActions_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("play") << QPoint(316, 56) << "play";
+        QTest::newRow("play, left edge") << QPoint(248, 40) << "play";
+        QTest::newRow("play, last own row") << QPoint(316, 79) << "play";
+        QTest::newRow("row 80 belongs to stop") << QPoint(316, 80) << "stop";
+        QTest::newRow("stop") << QPoint(316, 100) << "stop";
+        QTest::newRow("row 120 belongs to stop") << QPoint(316, 120) << "stop";
+        QTest::newRow("back, first own row") << QPoint(316, 121) << "back";
+        QTest::newRow("back") << QPoint(316, 140) << "back";
+        QTest::newRow("left of stop is background") << QPoint(250, 100) << "none";
+        QTest::newRow("below back is background") << QPoint(316, 161) << "none";
+    }
+
+    void hotspotsRunTheirActions()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(QString, action);
+        m_window->Text1->setText(QStringLiteral("/music/a.mp3"));
+        QTest::mouseClick(m_window->window().windowHandle(), Qt::LeftButton, {}, point);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList seen;
+        for (const MemberCall &c : m_calls)
+            seen << QStringLiteral("%1 %2").arg(c.kind).arg(c.member);
+        const QMap<QString, QStringList> expected = {
+            {"play", {"put 1026", "put 1017"}},
+            {"stop", {"call 2003"}},
+            {"back", {"gone 0"}},
+            {"none", {}},
+        };
+        QCOMPARE(seen, expected.value(action));
+        QCOMPARE(m_window->isLoaded(), action != QLatin1String("back"));
+    }
+
+    void holdingAHotspotShowsItPressedUntilTheRelease()
+    {
+        // Stop is in front: its rectangle, shared rows included, comes from the pressed skin.
+        QWindow *handle = m_window->window().windowHandle();
+        const QImage normal = skinImage(assets::Asset::PlayerSkin);
+        const QImage pressed = skinImage(assets::Asset::PlayerSkinPressed);
+        const QRect stop(256, 80, 129, 41);
+        QVERIFY(normal.copy(stop) != pressed.copy(stop));
+
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(300, 100));
+        QImage surface = m_window->window().surface().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(surface.copy(stop), pressed.copy(stop));
+        QCOMPARE(surface.copy(248, 32, 137, 48), normal.copy(248, 32, 137, 48));
+        QCOMPARE(surface.copy(256, 121, 129, 40), normal.copy(256, 121, 129, 40));
+        // Released outside: the hotspot still gets the release (and no click follows).
+        QTest::mouseMove(handle, QPoint(100, 300));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(100, 300));
+        surface = m_window->window().surface().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(surface.copy(0, 0, 500, 398), normal.copy(0, 0, 500, 398));
+        QVERIFY(m_calls.isEmpty());
+    }
+
+    void backClosesTheWindowAndTheComponentWithIt()
+    {
+        m_window->Command1_Click();
+        m_window->window().move(300, 200);
+        m_window->Label2_Click(1);
+        QVERIFY(!m_window->isLoaded());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_calls.size(), 3);
+        QCOMPARE(m_calls.last().kind, QStringLiteral("gone"));
+    }
+
+    void reopeningBuildsTheWindowAfresh()
+    {
+        QVERIFY(m_window->Dir1->setPath("/home/li/music"));
+        m_window->File1->setListIndex(0);
+        QCOMPARE(m_window->Text1->Text(), QStringLiteral("/home/li/music/b.MP3"));
+        m_window->Drive1->setCurrentIndex(0);
+        m_window->window().move(400, 300);
+        m_window->Form_MouseDown(1, 0, 1234, 567);
+
+        m_window->Command3_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_window->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
+
+        QCOMPARE(m_window->window().geometry(), QRect(71, 77, 501, 398));
+        QCOMPARE(m_window->Text1->Text(), QString());
+        QCOMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
+        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->File1->ListIndex(), -1);
+        // The press point belongs to the instance and outlives the window.
+        QCOMPARE(m_window->pressPoint().X, 1234);
+        QCOMPARE(m_window->pressPoint().Y, 567);
+        QCOMPARE(m_calls.size(), 1);
+        QCOMPARE(m_calls[0].kind, QStringLiteral("gone"));
+    }
+
+private:
+    MessageBoxRecorder m_recorder;
+    app::WindowRegistry m_registry;
+    std::unique_ptr<player::mp3test> m_window;
+    FakeDirectorySource *m_fs = nullptr;
+    QList<MemberCall> m_calls;
+    QByteArray m_storedState;
+};
+
+WUXIA_TEST_MAIN(TestMp3test)
+#include "tst_mp3test.moc"
