@@ -1,0 +1,11 @@
+#pragma once
+
+// The in-process scenarios of wuxia-bench; each prints "name value" lines for run.py.
+
+namespace bench {
+
+int runSweep(int argc, char **argv);
+int runTheme(int argc, char **argv);
+int runSoakTopics(int argc, char **argv);
+
+} // namespace bench

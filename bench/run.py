@@ -1,0 +1,296 @@
+#!/usr/bin/python3
+"""Runs the benchmarks and prints their table.
+
+    /usr/bin/python3 bench/run.py [--bin build-release/bin] [--runs 7] [--only start,memory,...]
+
+Every scenario runs --runs times; each figure is printed as median, minimum and maximum, next
+to its reference measured in the same run, so the ratio holds on a busy machine. Window
+timings come from bench-mapwatch on a private Xvfb without a window manager; the in-process
+scenarios come from wuxia-bench. Nothing here is a test: a missed target is printed, not
+failed.
+"""
+
+import argparse
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SCENARIOS = ["start", "memory", "sweep", "folder", "play", "theme", "soak"]
+
+
+class Row:
+    def __init__(self, name, unit, target, reference_name=None, limit=None, info=False):
+        self.name, self.unit, self.target = name, unit, target
+        self.reference_name = reference_name
+        self.limit = limit  # ratio limit (with a reference) or absolute limit (without)
+        self.info = info
+        self.values, self.references = [], []
+
+    def add(self, value, reference=None):
+        self.values.append(value)
+        if reference is not None:
+            self.references.append(reference)
+
+
+def fmt(x, unit):
+    if x is None:
+        return "-"
+    if unit == "MiB":
+        return f"{x:.1f}"
+    return f"{x:.1f}" if abs(x) >= 10 else f"{x:.2f}"
+
+
+def table(rows):
+    head = ["scenario", "unit", "median", "min", "max", "reference", "ref. median", "ratio",
+            "target", "met?"]
+    lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for r in rows:
+        if not r.values:
+            lines.append(f"| {r.name} | {r.unit} | not yet measured | | | "
+                         f"{r.reference_name or 'none'} | | | {r.target} | |")
+            continue
+        med = statistics.median(r.values)
+        ref = statistics.median(r.references) if r.references else None
+        ratio = med / ref if ref else None
+        if r.info or r.limit is None:
+            met = ""
+        elif r.references:
+            met = "yes" if ratio <= r.limit else "no"
+        else:
+            met = "yes" if med <= r.limit else "no"
+        lines.append("| " + " | ".join([
+            r.name, r.unit, fmt(med, r.unit), fmt(min(r.values), r.unit),
+            fmt(max(r.values), r.unit), r.reference_name or "none", fmt(ref, r.unit),
+            f"{ratio:.2f}" if ratio is not None else "-", r.target, met]) + " |")
+    return "\n".join(lines)
+
+
+class Xvfb:
+    def __init__(self):
+        for n in range(150 + os.getpid() % 200, 700, 11):
+            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                continue
+            self.display = f":{n}"
+            self.process = subprocess.Popen(
+                ["Xvfb", self.display, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                 "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(200):
+                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                    return
+                if self.process.poll() is not None:
+                    break
+                time.sleep(0.02)
+            self.stop()
+        raise RuntimeError("could not start Xvfb")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def run(cmd, env, timeout=120):
+    result = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            text=True, timeout=timeout)
+    return result.returncode, result.stdout
+
+
+def parse_pairs(text):
+    figures = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) == 2:
+            try:
+                figures[parts[0]] = float(parts[1])
+            except ValueError:
+                pass
+    return figures
+
+
+def watch(bin_dir, env, program, maps, settle_ms=500):
+    code, out = run([os.path.join(bin_dir, "bench-mapwatch"), "--maps", str(maps),
+                     "--settle-ms", str(settle_ms), "--", program], env)
+    events = {"map": [], "unmap": [], "memory": None}
+    for line in out.splitlines():
+        p = line.split()
+        if p[0] == "map":
+            events["map"].append((float(p[1]), p[2], int(p[3]), int(p[4])))
+        elif p[0] == "unmap":
+            events["unmap"].append((float(p[1]), p[2]))
+        elif p[0] == "memory":
+            events["memory"] = int(p[1]) / 1024.0
+    if code != 0 or len(events["map"]) < maps:
+        raise RuntimeError(f"{program}: mappings not seen ({out.strip()})")
+    return events
+
+
+def machine():
+    cpu = "unknown CPU"
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    try:
+        qt = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libqt6core6"],
+                            capture_output=True, text=True).stdout or "?"
+    except OSError:
+        qt = "?"
+    mem = ""
+    try:
+        kb = int(open("/proc/meminfo").readline().split()[1])
+        mem = f", {kb / 1048576:.1f} GiB RAM"
+    except (OSError, ValueError, IndexError):
+        pass
+    return (f"{time.strftime('%Y-%m-%d %H:%M %Z')}; {cpu}, {os.cpu_count()} CPUs{mem}; "
+            f"Linux {platform.release()}; Qt {qt}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin", default="build-release/bin")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--only", default=",".join(SCENARIOS))
+    args = parser.parse_args()
+    wanted = set(args.only.split(","))
+    bin_dir = os.path.abspath(args.bin)
+    program = os.path.join(bin_dir, "wuxia-companion")
+    minimal = os.path.join(bin_dir, "bench-minimal")
+    bench = os.path.join(bin_dir, "wuxia-bench")
+
+    rows = {
+        "start_intro": Row("start: intro window mapped", "ms", "<= 1.3 x",
+                           "bench-minimal mapped", 1.3),
+        "start_guide": Row("start: guide window mapped, less the paced sweep", "ms", "<= 1.3 x",
+                           "bench-minimal mapped", 1.3),
+        "sweep_paced": Row("(info) paced sweep on screen, intro mapped to unmapped", "ms",
+                           "-", None, None, info=True),
+        "mem_guide": Row("memory: VmHWM, guide window shown", "MiB", "<= 1.3 x",
+                         "bench-minimal", 1.3),
+        "mem_guide_floor": Row("(info) memory: VmHWM, guide window shown", "MiB", "-",
+                               "bench-floor: skin + text", None, info=True),
+        "mem_play": Row("memory: VmHWM, player window open and playing", "MiB", "<= 1.8 x",
+                        "bench-minimal", 1.8),
+        "sweep": Row("sweep: CPU of the reveal, 15,449 lines + 149 pumps, unpaced", "ms",
+                     "<= 1.5 x", "same lines into a QImage", 1.5),
+    }
+    for n in ("1,000", "20,000", "100,000"):
+        rows[f"folder_{n}"] = Row(f"folder: Dir1_Change, {n} mp3 + {n} other", "ms", "<= 1.3 x",
+                                  "raw directory listing", 1.3)
+    rows["folder_answer"] = Row("folder: longest input wait while listing 100,000", "ms",
+                                "<= 100 ms", None, 100)
+    rows["play"] = Row("play: click to first sound at the sink", "ms", "<= 200 ms", None, 200)
+    rows["theme"] = Row("theme: click to the MP3 handler started", "ms", "<= 100 ms", None, 100)
+    rows["theme_handler"] = Row("(info) theme: the program's part, click handled (extract, "
+                                "start xdg-open)", "ms", "-", None, None, info=True)
+    rows["theme_xdg"] = Row("(info) theme: xdg-open alone to the handler started", "ms", "-",
+                            None, None, info=True)
+    rows["soak_player"] = Row("soak: RSS growth, 1,000 player open-play-close", "MiB",
+                              "<= 2 MiB", None, 2)
+    rows["soak_topics"] = Row("soak: RSS growth, 10,000 topic clicks", "MiB", "<= 1 MiB",
+                              None, 1)
+
+    runtime = tempfile.mkdtemp(prefix="wuxia-bench-")
+    os.chmod(runtime, 0o700)
+    env = dict(os.environ)
+    for key in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP"):
+        env.pop(key, None)
+    env["XDG_RUNTIME_DIR"] = runtime
+    xvfb = Xvfb()
+    env["DISPLAY"] = xvfb.display
+    try:
+        if wanted & {"start", "memory"}:
+            # Warm the page cache and font caches before the first measured start.
+            watch(bin_dir, env, minimal, 1, 0)
+            watch(bin_dir, env, program, 2, 0)
+            for _ in range(args.runs):
+                ref = watch(bin_dir, env, minimal, 1)
+                floor = watch(bin_dir, env, os.path.join(bin_dir, "bench-floor"), 1)
+                ev = watch(bin_dir, env, program, 2)
+                ref_map = ref["map"][0][0]
+                intro_map, guide_map = ev["map"][0][0], ev["map"][1][0]
+                intro_unmap = next(t for t, w in ev["unmap"] if w == ev["map"][0][1])
+                rows["start_intro"].add(intro_map, ref_map)
+                # The sweep is paced by the display; what is left is the program's own cost:
+                # start to intro mapped, plus the hand-over from the intro to the guide.
+                rows["start_guide"].add(guide_map - (intro_unmap - intro_map), ref_map)
+                rows["sweep_paced"].add(intro_unmap - intro_map)
+                rows["mem_guide"].add(ev["memory"], ref["memory"])
+                rows["mem_guide_floor"].add(ev["memory"], floor["memory"])
+        if "sweep" in wanted:
+            for _ in range(args.runs):
+                code, out = run([bench, "sweep"], env)
+                f = parse_pairs(out)
+                rows["sweep"].add(f["sweep_cpu_ms"], f["lines_cpu_ms"])
+        for scenario in ("folder", "play", "theme", "soak"):
+            if scenario in wanted:
+                run_scenario(scenario, bench, env, args.runs, rows, runtime, bin_dir)
+    finally:
+        xvfb.stop()
+        shutil.rmtree(runtime, ignore_errors=True)
+
+    print(f"Machine: {machine()}")
+    print(f"Runs per scenario: {args.runs}\n")
+    print(table(rows.values()))
+
+
+def private_desktop(runtime, bin_dir, env):
+    """An environment whose desktop opens audio/mpeg with bench-recorder (xdg-open rules)."""
+    data = os.path.join(runtime, "desktop", "data")
+    config = os.path.join(runtime, "desktop", "config")
+    os.makedirs(os.path.join(data, "applications"), exist_ok=True)
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(data, "applications", "bench-recorder.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Bench recorder\n"
+                f"Exec={os.path.join(bin_dir, 'bench-recorder')} %f\n"
+                "MimeType=audio/mpeg;\nNoDisplay=true\n")
+    with open(os.path.join(config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\naudio/mpeg=bench-recorder.desktop\n")
+    desktop = dict(env)
+    for key in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                "GNOME_DESKTOP_SESSION_ID", "BROWSER"):
+        desktop.pop(key, None)
+    desktop.update(XDG_DATA_HOME=data, XDG_CONFIG_HOME=config,
+                   XDG_DATA_DIRS=f"{data}:/usr/local/share:/usr/share",
+                   XDG_CONFIG_DIRS=f"{config}:/etc/xdg",
+                   BENCH_RECORDER_OUT=os.path.join(runtime, "recorder.log"))
+    return desktop
+
+
+def run_scenario(scenario, bench, env, runs, rows, runtime, bin_dir):
+    """The scenarios that need the guide and player windows, when wuxia-bench has them."""
+    code, out = run([bench, "list"], env)
+    available = out.split()
+    if scenario == "soak" and "soak-topics" in available:
+        for _ in range(min(runs, 3)):  # 10,000 clicks a run: three runs are enough
+            code, out = run([bench, "soak-topics", "10000"], env, timeout=600)
+            f = parse_pairs(out)
+            rows["soak_topics"].add((f["rss_after_kb"] - f["rss_before_kb"]) / 1024.0)
+    if scenario not in available:
+        return
+    if scenario == "theme":
+        desktop = private_desktop(runtime, bin_dir, env)
+        for _ in range(runs):
+            code, out = run([bench, "theme"], desktop)
+            f = parse_pairs(out)
+            if code != 0 or "theme_ms" not in f:
+                raise RuntimeError("theme scenario failed")
+            rows["theme"].add(f["theme_ms"])
+            rows["theme_handler"].add(f["theme_handler_ms"])
+            rows["theme_xdg"].add(f["xdg_open_ms"])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
