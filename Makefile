@@ -4,7 +4,7 @@ TEST_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure run test install package screenshots clean
+.PHONY: all deps configure run test install package screenshots bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
