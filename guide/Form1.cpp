@@ -49,6 +49,16 @@ constexpr TwipsRect kLabel2 = {8160, 0, 255, 375};   // close
 constexpr TwipsRect kLabel3 = {7800, 120, 375, 255}; // minimise
 constexpr TwipsRect kLabel4 = {7440, 0, 375, 375};   // help
 
+// The captions the skin paints under the hotspots: the names screen readers give the buttons.
+const QString kLabel1Names[Form1::TopicCount] = {
+    QStringLiteral("赚钱大法"), QStringLiteral("结局分析"), QStringLiteral("官方攻略"),
+    QStringLiteral("支线剧情"), QStringLiteral("游戏BUG"),  QStringLiteral("官方秘籍"),
+    QStringLiteral("主题音乐欣赏"), QStringLiteral("沧澜版音乐播放器"),
+};
+const QString kLabel2Name = QStringLiteral("关闭");
+const QString kLabel3Name = QStringLiteral("最小化");
+const QString kLabel4Name = QStringLiteral("帮助");
+
 // The file the theme music package was made from, kept with the object (26 bytes in the
 // Chinese code page); nothing reads it, the package carries the music itself.
 const QString kThemeMusicSource = QStringLiteral("E:\\音乐素材\\墨剑沧澜录.mp3");
@@ -108,6 +118,9 @@ platform::Form *Form1::Load()
     Label2 = new platform::Label(form, kLabel2);
     Label3 = new platform::Label(form, kLabel3);
     Label4 = new platform::Label(form, kLabel4);
+    Label2->setAccessibleName(kLabel2Name);
+    Label3->setAccessibleName(kLabel3Name);
+    Label4->setAccessibleName(kLabel4Name);
     for (platform::Label *title : {Label2, Label3, Label4})
         title->setPointer(titlePointer);
     Label2->onClick = [this] { Label2_Click(); };
@@ -116,6 +129,7 @@ platform::Form *Form1::Load()
 
     for (int i = 0; i < TopicCount; ++i) {
         auto *hotspot = new platform::Label(form, kLabel1[i], std::int16_t(i));
+        hotspot->setAccessibleName(kLabel1Names[i]);
         hotspot->onMouseDown = [this, i](const platform::MouseArgs &a) {
             Label1_MouseDown(i, a.Button, a.Shift, a.X, a.Y);
         };
