@@ -4,6 +4,7 @@
 // painted buttons lie under their hotspots and that pressed skins differ only where they may.
 
 #include "AssetCatalog.h"
+#include "Bytes.h"
 
 #include <QFile>
 #include <QImage>
@@ -17,9 +18,9 @@ using assets::Asset;
 
 namespace {
 
-quint16 be16(const QByteArray &b, qsizetype at) { return qFromBigEndian<quint16>(b.constData() + at); }
-quint16 le16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
-quint32 le32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint16 be16(const QByteArray &b, qsizetype at) { return testbytes::be<quint16>(b, at); }
+quint16 le16(const QByteArray &b, qsizetype at) { return testbytes::le<quint16>(b, at); }
+quint32 le32(const QByteArray &b, qsizetype at) { return testbytes::le<quint32>(b, at); }
 quint8 u8(const QByteArray &b, qsizetype at) { return quint8(b.at(at)); }
 
 QImage decode(Asset asset)

@@ -4,6 +4,7 @@
 #include "AssetCatalog.h"
 #include "CompoundFile.h"
 #include "PackagedFile.h"
+#include "Bytes.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,9 +13,9 @@
 
 namespace {
 
-quint16 u16(const QByteArray &d, qint64 at) { return qFromLittleEndian<quint16>(d.constData() + at); }
-quint32 u32(const QByteArray &d, qint64 at) { return qFromLittleEndian<quint32>(d.constData() + at); }
-quint64 u64(const QByteArray &d, qint64 at) { return qFromLittleEndian<quint64>(d.constData() + at); }
+quint16 u16(const QByteArray &d, qint64 at) { return testbytes::le<quint16>(d, at); }
+quint32 u32(const QByteArray &d, qint64 at) { return testbytes::le<quint32>(d, at); }
+quint64 u64(const QByteArray &d, qint64 at) { return testbytes::le<quint64>(d, at); }
 
 quint64 fileTime(const QDateTime &utc)
 {
@@ -198,7 +199,7 @@ private slots:
         int frames = 0;
         while (at < mp3.size()) {
             QVERIFY2(mp3.size() - at >= 4, "stray bytes after the last frame");
-            const quint32 h = qFromBigEndian<quint32>(mp3.constData() + at);
+            const quint32 h = testbytes::be<quint32>(mp3, at);
             // sync, MPEG-2, Layer III, no CRC, 64 kbit/s, 22,050 Hz, joint stereo
             QCOMPARE(h & 0xFFFFF000u, 0xFFF38000u);
             QCOMPARE((h >> 10) & 3u, 0u);
