@@ -175,6 +175,8 @@ def main():
                            "bench-minimal mapped", 1.3),
         "start_guide": Row("start: guide window mapped, less the paced sweep", "ms", "<= 1.3 x",
                            "bench-minimal mapped", 1.3),
+        "start_floor": Row("(info) start: guide window mapped, less the paced sweep", "ms", "-",
+                           "bench-floor mapped: skin + text", None, info=True),
         "sweep_paced": Row("(info) paced sweep on screen, intro mapped to unmapped", "ms",
                            "-", None, None, info=True),
         "mem_guide": Row("memory: VmHWM, guide window shown", "MiB", "<= 1.3 x",
@@ -226,6 +228,7 @@ def main():
                 # The sweep is paced by the display; what is left is the program's own cost:
                 # start to intro mapped, plus the hand-over from the intro to the guide.
                 rows["start_guide"].add(guide_map - (intro_unmap - intro_map), ref_map)
+                rows["start_floor"].add(guide_map - (intro_unmap - intro_map), floor["map"][0][0])
                 rows["sweep_paced"].add(intro_unmap - intro_map)
                 rows["mem_guide"].add(ev["memory"], ref["memory"])
                 rows["mem_guide_floor"].add(ev["memory"], floor["memory"])
