@@ -11,6 +11,8 @@
 // 3. Directory: its chain from the allocation table, the root entry, then the root's tree of
 //    children, walked with an explicit stack, a visited set and a depth limit.
 // 4. Mini allocation table and mini stream (the root entry's chain).
+// 5. Ownership: every stream's chain, checked against the others and the file's own
+//    structures, so that no sector is read as part of two things.
 // Streams are read on demand by their chains.
 
 namespace package {
@@ -85,6 +87,7 @@ CompoundFile::CompoundFile(const QByteArray &data)
     readDirectory();
     readMiniStream();
     collectStreams();
+    checkOwnership();
 }
 
 void CompoundFile::readHeader()
@@ -363,6 +366,49 @@ void CompoundFile::collectStreams()
     }
     std::sort(m_streams.begin(), m_streams.end(),
               [](const Stream &a, const Stream &b) { return a.entryId < b.entryId; });
+}
+
+void CompoundFile::checkOwnership() const
+{
+    // Who holds each sector, as an index into `owners`; -1 is a free sector.
+    QStringList owners;
+    QList<qint32> sectorOwner(qsizetype(m_sectorCount), -1);
+    QList<qint32> miniOwner(qsizetype(ceilDiv(quint64(m_miniStream.size()), MiniSectorSize)), -1);
+    auto claim = [&owners](QList<qint32> &held, quint32 at, const QString &who, bool mini) {
+        qint32 &owner = held[qsizetype(at)];
+        if (owner >= 0)
+            throw FormatError(Fault::CrossLinkedChains,
+                              QStringLiteral("%1 shares %2 %3 with %4")
+                                  .arg(who, mini ? QStringLiteral("mini sector") : QStringLiteral("sector"))
+                                  .arg(at).arg(owners[owner]));
+        if (owners.isEmpty() || owners.last() != who)
+            owners << who;
+        owner = qint32(owners.size() - 1);
+    };
+    for (quint32 s : m_fatSectors)
+        claim(sectorOwner, s, QStringLiteral("the allocation table"), false);
+    for (quint32 s : m_directorySectors)
+        claim(sectorOwner, s, QStringLiteral("the directory"), false);
+    for (quint32 s : m_miniFatSectors)
+        claim(sectorOwner, s, QStringLiteral("the mini allocation table"), false);
+    const quint64 miniStreamSize = entrySize(0);
+    if (miniStreamSize > 0) {
+        const QList<quint32> sectors = chain(Table::Sectors, u32(m_directory, 116, "mini stream start"),
+                                             ceilDiv(miniStreamSize, quint64(m_sectorSize)),
+                                             QStringLiteral("mini stream"));
+        for (quint32 s : sectors)
+            claim(sectorOwner, s, QStringLiteral("the mini stream"), false);
+    }
+    for (const Stream &stream : m_streams) {
+        if (stream.size == 0)
+            continue;
+        const QString who = QStringLiteral("stream %1").arg(stream.name);
+        const QList<quint32> sectors =
+            chain(stream.isMini ? Table::MiniSectors : Table::Sectors, stream.startSector,
+                  ceilDiv(stream.size, quint64(stream.isMini ? MiniSectorSize : m_sectorSize)), who);
+        for (quint32 s : sectors)
+            claim(stream.isMini ? miniOwner : sectorOwner, s, who, stream.isMini);
+    }
 }
 
 std::optional<CompoundFile::Stream> CompoundFile::stream(const QString &name) const

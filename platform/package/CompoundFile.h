@@ -20,6 +20,9 @@ namespace package {
 // number through one conversion to a 64-bit offset, every allocation chain through a walk
 // with a visited set, and the directory tree through a walk with a visited set and a depth
 // limit, so no input makes the reader read outside the data, loop or recurse without end.
+// No sector belongs to two streams, or to a stream and the directory or mini stream: a size on
+// the wrong side of the mini-stream cutoff sends a stream into another's sectors, and that is
+// caught when the file is opened instead of being read as the other stream's bytes.
 // A malformed file throws FormatError naming the fault and its offset.
 class CompoundFile
 {
@@ -61,6 +64,7 @@ private:
     void readDirectory();
     void readMiniStream();
     void collectStreams();
+    void checkOwnership() const;
 
     // The one conversion from a sector number to a file offset.
     qint64 sectorOffset(quint32 sector) const;

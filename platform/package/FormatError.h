@@ -27,6 +27,7 @@ enum class Fault {
     DirectoryTooDeep,         // the directory tree nests deeper than any real file does
     BadDirectoryEntry,        // an entry of an unknown type, or a root that is not a root
     NameNotTerminated,        // a directory entry name without its terminating zero
+    CrossLinkedChains,        // two streams (or a stream and the directory) claim one sector
     StreamNotFound,           // the wanted stream is not in the root storage
     NativeCountPastStream,    // an Ole10Native count or length that runs past the stream
     NativeStringNotTerminated // an Ole10Native string without its terminating zero

@@ -162,6 +162,24 @@ private slots:
             << Patch([](QByteArray &d) { put32(d, 44, 110); }) << Fault::AllocationTableTooLarge << "110 allocation";
         QTest::newRow("allocation-table sector past the end")
             << Patch([](QByteArray &d) { put32(d, 80, 100000); }) << Fault::SectorOutOfRange << "sector 100000";
+        QTest::newRow("DIFAT chain loops")
+            << Patch([](QByteArray &d) {
+                   put32(d, 44, 300);
+                   put32(d, 68, 4000);
+                   put32(d, 72, 3);
+                   put32(d, sector(4000) + 508, 4000);
+               })
+            << Fault::ChainLoop << "DIFAT chain returns to sector 4000";
+        QTest::newRow("DIFAT sector past the end")
+            << Patch([](QByteArray &d) {
+                   put32(d, 44, 200);
+                   put32(d, 68, 99999);
+                   put32(d, 72, 1);
+               })
+            << Fault::SectorOutOfRange << "sector 99999";
+        QTest::newRow("one allocation-table sector listed twice")
+            << Patch([](QByteArray &d) { put32(d, 80, 0); })
+            << Fault::CrossLinkedChains << "the allocation table shares sector 0 with the allocation table";
         QTest::newRow("directory start past the end")
             << Patch([](QByteArray &d) { put32(d, 48, 0x00FFFFFF); }) << Fault::SectorOutOfRange << "directory chain names sector";
         QTest::newRow("directory chain loops")
@@ -190,10 +208,20 @@ private slots:
         QTest::newRow("mini-stream stream read as a regular one")
             << Patch([](QByteArray &d) { put32(d, dirEntry(3) + 120, 5000); })
             << Fault::StreamLargerThanChain << "OlePres000 chain ends after 1 sectors";
+        QTest::newRow("size under the cutoff sends a stream into another's mini sectors")
+            << Patch([](QByteArray &d) { put32(d, dirEntry(4) + 120, 500); })
+            << Fault::CrossLinkedChains << "Ole10Native shares mini sector 46 with stream";
+        QTest::newRow("a stream's chain runs into the directory")
+            << Patch([](QByteArray &d) { put32(d, fatEntry(146), 3); put32(d, fatEntry(3), 147); })
+            << Fault::CrossLinkedChains << "shares sector 3 with the directory";
         QTest::newRow("root child outside the directory")
             << Patch([](QByteArray &d) { put32(d, dirEntry(0) + 76, 50); }) << Fault::DirectoryEntryOutOfRange << "entry 50";
         QTest::newRow("directory cycle")
             << Patch([](QByteArray &d) { put32(d, dirEntry(4) + 68, 2); }) << Fault::DirectoryCycle << "entry 4 leads back to entry 2";
+        QTest::newRow("sibling leads back to the root")
+            << Patch([](QByteArray &d) { put32(d, dirEntry(4) + 72, 0); }) << Fault::DirectoryCycle << "leads back to entry 0";
+        QTest::newRow("entry is its own sibling")
+            << Patch([](QByteArray &d) { put32(d, dirEntry(3) + 68, 3); }) << Fault::DirectoryCycle << "entry 3 leads back to entry 3";
         QTest::newRow("tree reaches an unused entry")
             << Patch([](QByteArray &d) { put32(d, dirEntry(4) + 72, 6); }) << Fault::BadDirectoryEntry << "type 0";
         QTest::newRow("root is not a root")
