@@ -33,6 +33,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The folders are always open, so no expand or collapse marks are drawn.
+    void drawBranches(QPainter *, const QRect &, const QModelIndex &) const override {}
 
 private:
     void openLater(const QString &folder);
