@@ -26,6 +26,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(basename "$deb")" = "wuxia-companion_$(field Version)_$arch.deb" ] \
     || fail "the file is called $(basename "$deb")"
 field Maintainer | grep -q '<.*@example\.org>$' || fail "Maintainer is '$(field Maintainer)'"
+# Description: a synopsis, then the long text as wrapped lines (one leading space each; two
+# would make dpkg show them verbatim).
+description=$(field Description)
+synopsis=$(echo "$description" | head -n1)
+[ -n "$synopsis" ] && [ "${synopsis:0:1}" != " " ] || fail "no synopsis: $description"
+[ "$(echo "$description" | sed 1d | grep -c '^ [^ ]')" -ge 1 ] || fail "no long description: $description"
+! echo "$description" | sed 1d | grep -qv '^ [^ ]' || fail "badly indented description: $description"
 
 # Files: exactly the installed tree under /usr, all owned by root.
 dpkg-deb -x "$deb" "$work/root"
