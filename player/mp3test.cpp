@@ -60,6 +60,10 @@ constexpr int kStopMember = 2003;
 constexpr int kPlayHotspot = 0;
 constexpr int kBackHotspot = 1;
 constexpr int kStopHotspot = 2;
+// The captions the skin paints under the hotspots, by index: the names screen readers give
+// the buttons.
+const QString kLabel2Names[mp3test::HotspotCount] = {
+    QStringLiteral("播放"), QStringLiteral("返回主界面"), QStringLiteral("停止")};
 
 // The folder separator between a folder and a name.
 const QString kSeparator = QStringLiteral("/");
@@ -116,6 +120,7 @@ platform::Form *mp3test::Load()
 
     for (int i = 0; i < HotspotCount; ++i) {
         auto *hotspot = new platform::Label(form, kLayout.Label2[i], std::int16_t(i));
+        hotspot->setAccessibleName(kLabel2Names[i]);
         hotspot->onMouseDown = [this, i](const platform::MouseArgs &a) {
             Label2_MouseDown(i, a.Button, a.Shift, a.X, a.Y);
         };
