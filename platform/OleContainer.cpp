@@ -1,9 +1,11 @@
 #include "OleContainer.h"
 
+#include "Application.h"
 #include "MsgBox.h"
 #include "PackagedFile.h"
 #include "RuntimeError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -64,13 +66,23 @@ OleContainer::OleContainer(QObject *parent)
 {
 }
 
-OleContainer::~OleContainer() = default;
+OleContainer::~OleContainer() { dropFolder(); }
 
 void OleContainer::setObject(const QByteArray &storedObject)
 {
     m_object = storedObject;
-    m_folder.reset();
+    dropFolder();
     m_extractedPath.clear();
+}
+
+void OleContainer::dropFolder()
+{
+    if (m_folderCleanup != 0) {
+        if (Application *app = Application::current())
+            app->removeCleanup(m_folderCleanup);
+        m_folderCleanup = 0;
+    }
+    m_folder.reset();
 }
 
 void OleContainer::setDesktopOpener(std::unique_ptr<DesktopOpener> opener) { m_opener = std::move(opener); }
@@ -123,6 +135,8 @@ void OleContainer::extract()
             report(QStringLiteral("无法建立存放主题音乐的临时文件夹（%1）。").arg(why), MsgBoxStop);
             return;
         }
+        if (Application *app = Application::current())
+            m_folderCleanup = app->addCleanup([folder = m_folder->path()] { QDir(folder).removeRecursively(); });
     }
     const QString path = m_folder->filePath(fileNameFor(file));
     const QString error = writeNewFile(path, file.contents);

@@ -48,10 +48,14 @@ private:
     bool isExtractedFileIntact() const;
     void extract();
     void report(const QString &prompt, int style);
+    void dropFolder();
 
     QByteArray m_object;
     QString m_sourceDoc;
     std::unique_ptr<QTemporaryDir> m_folder;
+    // The application's cleanup that removes the folder when the program ends through the
+    // fatal report, which skips this container's destructor (0: none registered).
+    int m_folderCleanup = 0;
     QString m_extractedPath;
     quint64 m_extractedDevice = 0;
     quint64 m_extractedInode = 0;

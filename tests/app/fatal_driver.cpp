@@ -1,0 +1,124 @@
+// A copy of the program's start-up (registry, after-handler rule, windows) with one window
+// class or one window's component replaced by a double that fails, driven by clicks on the
+// real windows' controls. Used by tst_fatalreport: it runs one scenario per process, because
+// the fatal report ends the process.
+//
+//   fatal_driver SCENARIO REPORTFILE
+//
+// Scenarios:
+//   intro   the intro's reveal ends and shows a guide window whose class cannot be built
+//   guide   theme music, then the player button, whose window class cannot be built
+//   player  theme music, the player button, then play on a media component that fails
+//   close   theme music, then the guide window's close hotspot (a normal end)
+//   wait    theme music, then nothing: runs until a signal ends it
+//
+// Every message box goes to REPORTFILE (title, prompt, a line "--"), and so does the path of
+// the theme music's private copy ("extracted PATH").
+
+#include "Application.h"
+#include "DirectorySource.h"
+#include "Dispatch.h"
+#include "Form1.h"
+#include "Label.h"
+#include "OleContainer.h"
+#include "RuntimeError.h"
+#include "WindowRegistry.h"
+#include "frmIntro.h"
+#include "mp3test.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class FileMessageBoxes : public platform::MessageBoxes
+{
+public:
+    explicit FileMessageBoxes(const QString &path) : m_path(path) {}
+    void show(const QString &prompt, int style, const QString &title) override
+    {
+        append(QStringLiteral("box %1\n%2\n%3\n--\n").arg(style).arg(title, prompt));
+    }
+    void append(const QString &text)
+    {
+        QFile file(m_path);
+        if (file.open(QIODevice::Append))
+            file.write(text.toUtf8());
+    }
+
+private:
+    QString m_path;
+};
+
+class FailingComponent : public media::Dispatch
+{
+public:
+    using Dispatch::Dispatch;
+    void put(int memberId, const media::Variant &) override
+    {
+        throw platform::RuntimeError(QStringLiteral("媒体控件拒绝了成员 %1 的赋值").arg(memberId));
+    }
+    media::Variant call(int, const QList<media::Variant> &) override { return {}; }
+};
+
+void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2)); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: fatal_driver SCENARIO REPORTFILE\n");
+        return 2;
+    }
+    const QString scenario = QString::fromLocal8Bit(argv[1]);
+    platform::Application application(argc, argv);
+    FileMessageBoxes boxes(QString::fromLocal8Bit(argv[2]));
+    application.setMessageBoxes(&boxes);
+
+    app::WindowRegistry registry;
+    registry.define(app::WindowClass::frmIntro,
+                    [](app::WindowRegistry &r) { return std::make_unique<intro::frmIntro>(r); });
+    registry.define(app::WindowClass::Form1, [&](app::WindowRegistry &r) -> std::unique_ptr<platform::FormClass> {
+        if (scenario == QLatin1String("intro"))
+            throw platform::RuntimeError(QStringLiteral("无法建立引导窗口"));
+        return std::make_unique<guide::Form1>(r);
+    });
+    registry.define(app::WindowClass::mp3test, [&](app::WindowRegistry &r) -> std::unique_ptr<platform::FormClass> {
+        if (scenario == QLatin1String("guide"))
+            throw platform::RuntimeError(QStringLiteral("无法建立播放器窗口"));
+        if (scenario == QLatin1String("player"))
+            return std::make_unique<player::mp3test>(
+                r, std::make_unique<platform::FileSystemSource>(),
+                [](const QByteArray &, QObject *owner) -> media::Dispatch * { return new FailingComponent(owner); });
+        return std::make_unique<player::mp3test>(r);
+    });
+    application.setAfterHandler([&] {
+        if (!registry.anyLoaded())
+            QCoreApplication::quit();
+    });
+
+    QTimer::singleShot(0, &application, [&] {
+        if (scenario == QLatin1String("intro")) {
+            application.runHandler([&] { registry.Show(app::WindowClass::frmIntro); });
+            return;
+        }
+        application.runHandler([&] { registry.Show(app::WindowClass::Form1); });
+        auto &guide = static_cast<guide::Form1 &>(registry.instance(app::WindowClass::Form1));
+        click(guide.Label1[6]);
+        boxes.append(QStringLiteral("extracted %1\n").arg(guide.OLE1->extractedPath()));
+        if (scenario == QLatin1String("close")) {
+            click(guide.Label2);
+        } else if (scenario == QLatin1String("wait")) {
+            return;
+        } else {
+            click(guide.Label1[7]);
+            auto &player = static_cast<player::mp3test &>(registry.instance(app::WindowClass::mp3test));
+            click(player.Label2[0]);
+        }
+    });
+    return application.exec();
+}

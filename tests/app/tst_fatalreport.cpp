@@ -1,0 +1,203 @@
+// How the program ends, run by fatal_driver (the program's start-up with one failing double):
+// an error escaping a real handler of each window becomes the fatal report and exit status 1;
+// a normal end, SIGTERM and SIGINT end with status 0. In every case the theme music's private
+// copy and its folder are gone, and two copies sharing TMPDIR leave each other's files alone.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+struct Box {
+    int style = 0;
+    QString title;
+    QString prompt;
+};
+
+struct Report {
+    QList<Box> boxes;
+    QString extracted;
+};
+
+Report readReport(const QString &path)
+{
+    QFile file(path);
+    Report report;
+    if (!file.open(QIODevice::ReadOnly))
+        return report;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QLatin1String("extracted "))) {
+            report.extracted = lines[i].mid(10);
+        } else if (lines[i].startsWith(QLatin1String("box ")) && i + 1 < lines.size()) {
+            Box box{lines[i].mid(4).toInt(), lines[i + 1], {}};
+            QStringList prompt;
+            for (i += 2; i < lines.size() && lines[i] != QLatin1String("--"); ++i)
+                prompt << lines[i];
+            box.prompt = prompt.join(QLatin1Char('\n'));
+            report.boxes << box;
+        }
+    }
+    return report;
+}
+
+// A run of the driver with its own TMPDIR and an xdg-open that takes the file and returns.
+class DriverRun
+{
+public:
+    DriverRun(const QString &scenario, const QString &tmp, const QString &bin, const QString &reportPath)
+        : m_reportPath(reportPath)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        // Qt makes a runtime folder in TMPDIR when none is given; it is not the program's.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), bin + QStringLiteral("/../runtime"));
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral(WUXIA_FATAL_DRIVER), {scenario, reportPath});
+    }
+    ~DriverRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QProcess &process() { return m_process; }
+    Report report() const { return readReport(m_reportPath); }
+    // Waits until the driver has written the theme music's copy (hang guard 60 s).
+    QString waitForExtracted()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (report().extracted.isEmpty() && m_process.state() != QProcess::NotRunning
+               && clock.elapsed() < 60000)
+            QTest::qWait(50);
+        return report().extracted;
+    }
+
+private:
+    QString m_reportPath;
+    QProcess m_process;
+};
+
+} // namespace
+
+class TestFatalReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        QDir root(m_root.path());
+        QVERIFY(root.mkpath(QStringLiteral("bin")));
+        QVERIFY(root.mkpath(QStringLiteral("runtime")));
+        QFile::setPermissions(root.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_bin = root.filePath(QStringLiteral("bin"));
+        QFile opener(root.filePath(QStringLiteral("bin/xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nexit 0\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void endsAsIntended_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reported"); // empty: no fatal report
+        QTest::newRow("intro window: the reveal shows a window that cannot be built")
+            << "intro" << 1 << "无法建立引导窗口";
+        QTest::newRow("guide window: the player button's window cannot be built")
+            << "guide" << 1 << "无法建立播放器窗口";
+        QTest::newRow("player window: the media component refuses the source")
+            << "player" << 1 << "媒体控件拒绝了成员 1026 的赋值";
+        QTest::newRow("normal end through the close hotspot") << "close" << 0 << "";
+    }
+
+    void endsAsIntended()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(int, status);
+        QFETCH(QString, reported);
+        const QString tmp = freshFolder(scenario);
+        DriverRun run(scenario, tmp, m_bin, tmp + QStringLiteral(".report"));
+        QVERIFY2(run.process().waitForFinished(120000), "the program hung");
+        QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process().exitCode(), status);
+
+        const Report report = run.report();
+        QList<Box> fatal;
+        for (const Box &box : report.boxes)
+            if (box.style == 16)
+                fatal << box;
+        if (reported.isEmpty()) {
+            QCOMPARE(fatal.size(), 0);
+        } else {
+            QCOMPARE(fatal.size(), 1);
+            QVERIFY2(fatal[0].prompt.startsWith(QStringLiteral("运行时错误")), qPrintable(fatal[0].prompt));
+            QVERIFY2(fatal[0].prompt.contains(reported), qPrintable(fatal[0].prompt));
+        }
+        if (scenario != QLatin1String("intro")) {
+            QVERIFY2(report.extracted.startsWith(tmp + QLatin1Char('/')), qPrintable(report.extracted));
+            QVERIFY(!QFile::exists(report.extracted));
+        }
+        QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void signalsEndCleanlyAndCopiesKeepTheirOwnFiles()
+    {
+        const QString tmp = freshFolder(QStringLiteral("shared"));
+        DriverRun first(QStringLiteral("wait"), tmp, m_bin, tmp + QStringLiteral(".first"));
+        DriverRun second(QStringLiteral("wait"), tmp, m_bin, tmp + QStringLiteral(".second"));
+        const QString firstCopy = first.waitForExtracted();
+        const QString secondCopy = second.waitForExtracted();
+        QVERIFY(!firstCopy.isEmpty());
+        QVERIFY(!secondCopy.isEmpty());
+        QVERIFY(QFileInfo(firstCopy).absolutePath() != QFileInfo(secondCopy).absolutePath());
+        QCOMPARE(QFileInfo(firstCopy).size(), 2237336);
+        QCOMPARE(QFileInfo(secondCopy).size(), 2237336);
+
+        // SIGTERM ends the first; the second's copy stays whole.
+        first.process().terminate();
+        QVERIFY2(first.process().waitForFinished(60000), "SIGTERM did not end the program");
+        QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.process().exitCode(), 0);
+        QVERIFY(!QFile::exists(QFileInfo(firstCopy).absolutePath()));
+        QCOMPARE(QFileInfo(secondCopy).size(), 2237336);
+
+        // SIGINT ends the second.
+        QVERIFY(::kill(pid_t(second.process().processId()), SIGINT) == 0);
+        QVERIFY2(second.process().waitForFinished(60000), "SIGINT did not end the program");
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process().exitCode(), 0);
+        QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        for (const Report &report : {first.report(), second.report()})
+            for (const Box &box : report.boxes)
+                QVERIFY2(box.style != 16, qPrintable(box.prompt));
+    }
+
+private:
+    QString freshFolder(const QString &name)
+    {
+        const QString path = QDir(m_root.path()).filePath(QStringLiteral("tmp-") + name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    QTemporaryDir m_root;
+    QString m_bin;
+};
+
+QTEST_GUILESS_MAIN(TestFatalReport)
+#include "tst_fatalreport.moc"
