@@ -87,6 +87,16 @@ MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner) : Dispat
                 playbackFailed(int(error), detail);
             },
             Qt::QueuedConnection);
+    // A file the back end opens without an error can still hold no sound (a picture renamed
+    // .mp3 opens as a still image and "plays" in silence): once it is loaded, it must have audio.
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                const bool loaded = status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia
+                    || status == QMediaPlayer::EndOfMedia;
+                if (status == QMediaPlayer::InvalidMedia || (loaded && !m_player->hasAudio()))
+                    playbackFailed(int(QMediaPlayer::FormatError), QStringLiteral("no audio stream"));
+            },
+            Qt::QueuedConnection);
 }
 
 MediaPlayer::~MediaPlayer()
