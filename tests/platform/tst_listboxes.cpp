@@ -55,6 +55,10 @@ private slots:
         for (const char *name : {"b.mp3", "A.MP3", "c.Mp3", "d.mp3.bak", "e.wav", ".hidden.mp3", "mp3"})
             touch(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.mp3")));
+        // Links count as what they point to; a dangling link is no file.
+        QVERIFY(QFile::link(dir.filePath("b.mp3"), dir.filePath("link.MP3")));
+        QVERIFY(QFile::link(dir.filePath("folder.mp3"), dir.filePath("folderlink.mp3")));
+        QVERIFY(QFile::link(dir.filePath("nothing"), dir.filePath("dangling.mp3")));
 
         platform::FileSystemSource source;
         platform::Form form(6000, 6000);
@@ -63,7 +67,9 @@ private slots:
         QStringList listed;
         for (int i = 0; i < list.ListCount(); ++i)
             listed << list.List(i);
-        QCOMPARE(listed, QStringList({"A.MP3", "b.mp3", "c.Mp3"}));
+        QCOMPARE(listed, QStringList({"A.MP3", "b.mp3", "c.Mp3", "link.MP3"}));
+        QCOMPARE(source.subfolders(dir.path()).value_or(QStringList{"unreadable"}),
+                 QStringList({"folder.mp3", "folderlink.mp3"}));
         QCOMPARE(list.ListIndex(), -1);
         QCOMPARE(list.FileName(), QString());
     }
