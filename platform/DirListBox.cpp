@@ -10,6 +10,15 @@ namespace platform {
 
 namespace {
 constexpr int PathRole = Qt::UserRole;
+
+// QDir::cleanPath keeps a leading "/.." ("/" + ".." gives "/.."); above the root is the root.
+QString cleanFolderPath(const QString &path)
+{
+    QString clean = QDir::cleanPath(path);
+    while (clean == QLatin1String("/..") || clean.startsWith(QLatin1String("/../")))
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+    return clean;
+}
 } // namespace
 
 DirListBox::DirListBox(Form *window, TwipsRect rect, const DirectorySource &source)
@@ -31,7 +40,7 @@ DirListBox::DirListBox(Form *window, TwipsRect rect, const DirectorySource &sour
         openLater(item->data(0, PathRole).toString());
     });
     // The starting folder is shown as it is; a folder that cannot be read shows no subfolders.
-    m_path = QDir::cleanPath(source.currentFolder());
+    m_path = cleanFolderPath(source.currentFolder());
     rebuild(m_path, source.subfolders(m_path).value_or(QStringList()));
 }
 
@@ -55,7 +64,8 @@ bool DirListBox::showPath(const QString &folder) { return open(folder, false); }
 
 bool DirListBox::open(const QString &folder, bool notify)
 {
-    const QString path = QDir::cleanPath(QDir(m_path).absoluteFilePath(folder));
+    // Joined by hand: QDir would take a name starting with ':' for a Qt resource path.
+    const QString path = cleanFolderPath(folder.startsWith(QLatin1Char('/')) ? folder : joinPath(m_path, folder));
     const std::optional<QStringList> subfolders = m_source.subfolders(path);
     if (!subfolders) {
         reportUnreadableFolder(this, path);

@@ -206,6 +206,18 @@ private slots:
         writeFile(QDir(m_music).filePath(QStringLiteral("album/a.mp3")), QByteArray(10, 'x'));
     }
 
+    void goingUpFromTheRootStaysAtTheRoot()
+    {
+        QVERIFY(m_window->Dir1->setPath(QStringLiteral("/")));
+        QVERIFY(m_window->Dir1->setPath(QStringLiteral("..")));
+        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/"));
+        QVERIFY(m_window->Dir1->setPath(QStringLiteral("/../..") + m_music));
+        QCOMPARE(m_window->Dir1->Path(), m_music);
+        QCOMPARE(m_window->File1->Path(), m_music);
+        select(QStringLiteral("cut.mp3"));
+        QCOMPARE(m_window->Text1->Text(), m_music + QStringLiteral("/cut.mp3"));
+    }
+
     void anUnreadableFolderIsReported()
     {
         const QString locked = QDir(m_music).filePath(QStringLiteral("locked"));

@@ -1,0 +1,193 @@
+// The player window's track browsing on a file system that the input makes up, one line per
+// step (UTF-8):
+//
+//   c PATH    the process's current folder, an absolute path (the last one counts; default /)
+//   d NAME    every folder has a subfolder NAME
+//   f NAME    every folder has a file NAME (the list shows those matching *.mp3)
+//   x PATH    the folder PATH cannot be read
+//   o N       open subfolder N of the folder list's current folder
+//   p PATH    point the folder list at PATH (relative paths and dot segments included)
+//   v N       choose volume N in the drive list
+//   s N       click file N in the file list
+//   t TEXT    type TEXT into the path box
+//   P         play
+//
+// After every step the three lists agree on the folder, that folder is a clean absolute path,
+// and after a selection the path box holds exactly that folder, one separator and the name;
+// play hands the path box's text to the media component unchanged.
+
+#include "Application.h"
+#include "DirListBox.h"
+#include "Dispatch.h"
+#include "DriveListBox.h"
+#include "FakeDirectorySource.h"
+#include "FileListBox.h"
+#include "TextBox.h"
+#include "WindowRegistry.h"
+#include "mp3test.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class SilentMessages : public platform::MessageBoxes
+{
+public:
+    void show(const QString &, int, const QString &) override {}
+};
+
+class RecordingComponent : public media::Dispatch
+{
+public:
+    using Dispatch::Dispatch;
+    void put(int memberId, const media::Variant &value) override
+    {
+        if (memberId == 1026)
+            source = value.toString();
+    }
+    media::Variant call(int, const QList<media::Variant> &) override { return {}; }
+    QString source;
+};
+
+platform::Application *g_app = nullptr;
+app::WindowRegistry *g_registry = nullptr;
+FakeDirectorySource *g_source = nullptr;
+RecordingComponent *g_component = nullptr;
+
+[[noreturn]] void fail(const char *what, const QString &detail)
+{
+    std::fprintf(stderr, "track browsing broke: %s: %s\n", what, detail.toUtf8().constData());
+    std::abort();
+}
+
+bool isCleanAbsolute(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QLatin1String("//")))
+        return false;
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        return false;
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+// Names as a real folder listing gives them: no separator, no NUL, no dot entries.
+bool isListableName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+void checkTogether(const player::mp3test &w)
+{
+    if (!isCleanAbsolute(w.Dir1->Path()))
+        fail("folder list path", w.Dir1->Path());
+    if (w.File1->Path() != w.Dir1->Path())
+        fail("file list apart from folder list", w.File1->Path() + QStringLiteral(" | ") + w.Dir1->Path());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_app = new platform::Application(*argc, *argv);
+    g_app->setMessageBoxes(new SilentMessages);
+    g_registry = new app::WindowRegistry;
+    g_registry->define(app::WindowClass::mp3test, [](app::WindowRegistry &r) {
+        auto source = std::make_unique<FakeDirectorySource>();
+        g_source = source.get();
+        return std::make_unique<player::mp3test>(
+            r, std::move(source), [](const QByteArray &, QObject *owner) -> media::Dispatch * {
+                g_component = new RecordingComponent(owner);
+                return g_component;
+            });
+    });
+    g_registry->instance(app::WindowClass::mp3test);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QStringList lines = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size))
+                                  .split(QLatin1Char('\n'));
+    if (lines.size() > 200)
+        return -1;
+
+    // The made-up file system: every folder readable unless named, all alike.
+    FakeDirectorySource &fs = *g_source;
+    fs.current = QStringLiteral("/");
+    fs.subfolderMap.clear();
+    fs.fileMap.clear();
+    fs.unreadable.clear();
+    QStringList subfolders, files;
+    for (const QString &line : lines) {
+        const QString arg = line.mid(2);
+        if (line.startsWith(QLatin1String("c ")) && arg.startsWith(QLatin1Char('/')))
+            fs.current = arg; // the process's current folder is always absolute
+        else if (line.startsWith(QLatin1String("d ")) && isListableName(arg))
+            subfolders << arg;
+        else if (line.startsWith(QLatin1String("f ")) && isListableName(arg))
+            files << arg;
+        else if (line.startsWith(QLatin1String("x ")))
+            fs.unreadable.insert(arg);
+    }
+    subfolders.removeDuplicates();
+    files.removeDuplicates();
+    // Any clean absolute folder the steps can reach answers with the same listing.
+    auto listingFor = [&](const QString &folder) {
+        fs.subfolderMap[folder] = subfolders;
+        fs.fileMap[folder] = files;
+    };
+    listingFor(QDir::cleanPath(fs.current));
+    listingFor(QStringLiteral("/"));
+
+    player::mp3test &w = static_cast<player::mp3test &>(g_registry->instance(app::WindowClass::mp3test));
+    g_registry->Show(app::WindowClass::mp3test);
+    checkTogether(w);
+
+    for (const QString &line : lines) {
+        const QString arg = line.mid(2);
+        bool numberOk = false;
+        const int n = arg.toInt(&numberOk);
+        if (line.startsWith(QLatin1String("o ")) && numberOk && n >= 0 && n < subfolders.size()) {
+            const QString next = platform::joinPath(w.Dir1->Path(), subfolders[n]);
+            listingFor(next);
+            g_app->runHandler([&] { w.Dir1->setPath(next); });
+        } else if (line.startsWith(QLatin1String("p "))) {
+            listingFor(QDir::cleanPath(QDir(w.Dir1->Path()).absoluteFilePath(arg)));
+            g_app->runHandler([&] { w.Dir1->setPath(arg); });
+        } else if (line.startsWith(QLatin1String("v ")) && numberOk && n >= 0 && n < w.Drive1->count()) {
+            g_app->runHandler([&] { w.Drive1->setCurrentIndex(n); });
+        } else if (line.startsWith(QLatin1String("s ")) && numberOk && n >= 0 && n < w.File1->ListCount()) {
+            // A mouse click on the entry, as the user makes it (also on the entry already chosen).
+            const QModelIndex entry = w.File1->model()->index(n, 0);
+            w.File1->scrollTo(entry);
+            QTest::mouseClick(w.File1->viewport(), Qt::LeftButton, {}, w.File1->visualRect(entry).center());
+            const QString expected = w.Dir1->Path() == QLatin1String("/")
+                ? w.Dir1->Path() + w.File1->FileName()
+                : w.Dir1->Path() + QLatin1Char('/') + w.File1->FileName();
+            if (w.Text1->Text() != expected)
+                fail("path box", w.Text1->Text() + QStringLiteral(" | ") + expected);
+            if (!w.File1->FileName().endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+                fail("listed a file outside the pattern", w.File1->FileName());
+        } else if (line.startsWith(QLatin1String("t "))) {
+            w.Text1->setText(arg);
+        } else if (line == QLatin1String("P")) {
+            g_app->runHandler([&] { w.Command1_Click(); });
+            if (g_component->source != w.Text1->Text())
+                fail("play changed the path", g_component->source);
+        }
+        checkTogether(w);
+    }
+    g_registry->Unload(app::WindowClass::mp3test);
+    // An unloaded window goes when the event loop gets back to it; here that is now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
