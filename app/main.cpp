@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     // The program ends when, after a handler has returned, no window is loaded.
     application.setAfterHandler([&] {
         if (!registry.anyLoaded())
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
     });
 
     // Start-up runs like a handler, so a window that cannot be built gets the fatal report.
