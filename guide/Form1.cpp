@@ -127,18 +127,9 @@ platform::Form *Form1::Load()
     Label3->onClick = [this] { Label3_Click(); };
     Label4->onClick = [this] { Label4_Click(); };
 
-    for (int i = 0; i < TopicCount; ++i) {
-        auto *hotspot = new platform::Label(form, kLabel1[i], std::int16_t(i));
-        hotspot->setAccessibleName(kLabel1Names[i]);
-        hotspot->onMouseDown = [this, i](const platform::MouseArgs &a) {
-            Label1_MouseDown(i, a.Button, a.Shift, a.X, a.Y);
-        };
-        hotspot->onMouseUp = [this, i](const platform::MouseArgs &a) {
-            Label1_MouseUp(i, a.Button, a.Shift, a.X, a.Y);
-        };
-        hotspot->onClick = [this, i] { Label1_Click(i); };
-        Label1[i] = hotspot;
-    }
+    for (int i = 0; i < TopicCount; ++i)
+        Label1[i] = createHotspot(form, kLabel1[i], i, kLabel1Names[i], &Form1::Label1_MouseDown,
+                                  &Form1::Label1_MouseUp, &Form1::Label1_Click);
 
     // Stacking, back to front. The labels lie behind every control that has a window of its
     // own; among the hotspots the later one wins a shared seam: help over minimise over

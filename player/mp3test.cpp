@@ -118,18 +118,10 @@ platform::Form *mp3test::Load()
     Label1->setCaption(kFileNameCaption);
     Label1->setForeColor(kRed);
 
-    for (int i = 0; i < HotspotCount; ++i) {
-        auto *hotspot = new platform::Label(form, kLayout.Label2[i], std::int16_t(i));
-        hotspot->setAccessibleName(kLabel2Names[i]);
-        hotspot->onMouseDown = [this, i](const platform::MouseArgs &a) {
-            Label2_MouseDown(i, a.Button, a.Shift, a.X, a.Y);
-        };
-        hotspot->onMouseUp = [this, i](const platform::MouseArgs &a) {
-            Label2_MouseUp(i, a.Button, a.Shift, a.X, a.Y);
-        };
-        hotspot->onClick = [this, i] { Label2_Click(i); };
-        Label2[i] = hotspot;
-    }
+    for (int i = 0; i < HotspotCount; ++i)
+        Label2[i] = createHotspot(form, kLayout.Label2[i], i, kLabel2Names[i],
+                                  &mp3test::Label2_MouseDown, &mp3test::Label2_MouseUp,
+                                  &mp3test::Label2_Click);
 
     Command3 = new platform::CommandButton(form, kLayout.Command3, QStringLiteral("退出(&E)"));
     Command3->onClick = [this] { Command3_Click(); };

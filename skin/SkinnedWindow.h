@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormClass.h"
+#include "Label.h"
 #include "Twips.h"
 
 #include <QImage>
@@ -8,7 +9,6 @@
 #include <cstdint>
 
 namespace platform {
-class Label;
 class PictureBox;
 } // namespace platform
 
@@ -51,6 +51,29 @@ protected:
     // The borderless window with the normal skin as its face, the two hidden holders, and
     // the background's mouse events routed to Form_MouseDown and Form_MouseMove.
     platform::Form *createSkinnedWindow(const Skin &skin);
+
+    // One hotspot of the window's array of painted buttons: its press, release and click run
+    // the window's handlers with the hotspot's index. The name is the caption painted under
+    // it, for screen readers; nothing is drawn.
+    template <typename Window>
+    platform::Label *createHotspot(platform::Form *form, platform::TwipsRect rect, int index,
+                                   const QString &name,
+                                   void (Window::*mouseDown)(int, int, int, float, float),
+                                   void (Window::*mouseUp)(int, int, int, float, float),
+                                   void (Window::*click)(int))
+    {
+        auto *hotspot = new platform::Label(form, rect, std::int16_t(index));
+        hotspot->setAccessibleName(name);
+        auto *window = static_cast<Window *>(this);
+        hotspot->onMouseDown = [window, mouseDown, index](const platform::MouseArgs &a) {
+            (window->*mouseDown)(index, a.Button, a.Shift, a.X, a.Y);
+        };
+        hotspot->onMouseUp = [window, mouseUp, index](const platform::MouseArgs &a) {
+            (window->*mouseUp)(index, a.Button, a.Shift, a.X, a.Y);
+        };
+        hotspot->onClick = [window, click, index] { (window->*click)(index); };
+        return hotspot;
+    }
 
     // The hotspot's rectangle copied from the pressed or the normal skin onto the window.
     void showPressed(const platform::Label &hotspot);
