@@ -1,0 +1,206 @@
+// The real program on its own X server: SIGTERM and SIGINT end it cleanly (status 0) and take
+// the theme music's private copy with it, and two copies running at once with the same TMPDIR
+// keep to their own copies. The desktop is private: its MP3 handler logs the path it is given.
+
+#include "XvfbServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr QPoint kMusicHotspot(80, 276);
+constexpr qint64 kThemeMusicBytes = 2237336;
+
+} // namespace
+
+class TestSignalsX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        m_x = std::make_unique<XvfbServer>(true);
+        if (!m_x->isRunning())
+            QSKIP("no X server could be started");
+        QDir home(m_home.path());
+        for (const char *folder : {"data/applications", "config", "runtime", "tmp"})
+            QVERIFY(home.mkpath(QString::fromLatin1(folder)));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The handler logs the path and checks the file is whole while the program runs.
+        const QString handler = home.filePath(QStringLiteral("handler.sh"));
+        QFile script(handler);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$(stat -c %s -- \"$1\") $1\" >> '" + home.filePath("handled.log").toUtf8() + "'\n");
+        script.close();
+        QFile::setPermissions(handler, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile entry(home.filePath(QStringLiteral("data/applications/handler.desktop")));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Handler\nExec=" + handler.toUtf8()
+                    + " %f\nMimeType=audio/mpeg;\n");
+        entry.close();
+        QFile defaults(home.filePath(QStringLiteral("config/mimeapps.list")));
+        QVERIFY(defaults.open(QIODevice::WriteOnly));
+        defaults.write("[Default Applications]\naudio/mpeg=handler.desktop\n");
+        defaults.close();
+        m_tmp = home.filePath(QStringLiteral("tmp"));
+    }
+
+    void signalsEndTheProgramAndTakeTheCopy_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void signalsEndTheProgramAndTakeTheCopy()
+    {
+        QFETCH(int, signal);
+        QFile::remove(QDir(m_home.path()).filePath(QStringLiteral("handled.log")));
+        QProcess program;
+        start(program);
+        const QString window = guideWindow(program, {});
+        QVERIFY(!window.isEmpty());
+        clickMusic(window);
+        const QStringList handled = waitForHandled(1);
+        QCOMPARE(handled.size(), 1);
+        QVERIFY2(handled[0].startsWith(QString::number(kThemeMusicBytes) + QLatin1Char(' ') + m_tmp + QLatin1Char('/')),
+                 qPrintable(handled[0]));
+        QVERIFY(!ours().isEmpty());
+
+        QVERIFY(::kill(pid_t(program.processId()), signal) == 0);
+        QVERIFY2(program.waitForFinished(30000), "the signal did not end the program");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(ours(), QStringList());
+    }
+
+    void twoCopiesKeepToTheirOwnFiles()
+    {
+        QFile::remove(QDir(m_home.path()).filePath(QStringLiteral("handled.log")));
+        QProcess first, second;
+        start(first);
+        const QString firstWindow = guideWindow(first, {});
+        QVERIFY(!firstWindow.isEmpty());
+        start(second);
+        const QString secondWindow = guideWindow(second, {firstWindow});
+        QVERIFY(!secondWindow.isEmpty());
+        clickMusic(firstWindow);
+        QCOMPARE(waitForHandled(1).size(), 1);
+        clickMusic(secondWindow);
+        const QStringList handled = waitForHandled(2);
+        QCOMPARE(handled.size(), 2);
+        const QString firstCopy = handled[0].section(QLatin1Char(' '), 1, -1);
+        const QString secondCopy = handled[1].section(QLatin1Char(' '), 1, -1);
+        QVERIFY(QFileInfo(firstCopy).absolutePath() != QFileInfo(secondCopy).absolutePath());
+        QCOMPARE(ours().size(), 2);
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!QFile::exists(firstCopy));
+        QCOMPARE(QFileInfo(secondCopy).size(), kThemeMusicBytes);
+        QCOMPARE(second.state(), QProcess::Running);
+
+        second.terminate();
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(ours(), QStringList());
+    }
+
+private:
+    void start(QProcess &program)
+    {
+        const QDir home(m_home.path());
+        QProcessEnvironment env = m_x->environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        env.remove(QStringLiteral("DESKTOP_SESSION"));
+        env.insert(QStringLiteral("TMPDIR"), m_tmp);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("data")) + QStringLiteral(":/usr/share"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(WUXIA_PROGRAM), {});
+        QVERIFY(program.waitForStarted(5000));
+    }
+
+    QByteArray xdotool(const QStringList &arguments)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_x->environment());
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished(15000);
+        return tool.readAllStandardOutput();
+    }
+
+    // The program's guide window: 570 x 378, not one of `known` (hang guard 60 s).
+    QString guideWindow(QProcess &program, const QStringList &known)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000 && program.state() == QProcess::Running) {
+            const QStringList ids = QString::fromLatin1(xdotool({"search", "--onlyvisible", "--name", "^Form1$"}))
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &id : ids) {
+                if (known.contains(id))
+                    continue;
+                const QString size = QString::fromLatin1(xdotool({"getwindowgeometry", id}));
+                if (size.contains(QStringLiteral("570x378")))
+                    return id;
+            }
+            QTest::qWait(200);
+        }
+        return {};
+    }
+
+    void clickMusic(const QString &window)
+    {
+        xdotool({"windowraise", window});
+        QTest::qWait(300);
+        xdotool({"mousemove", "--window", window, QString::number(kMusicHotspot.x()), QString::number(kMusicHotspot.y())});
+        xdotool({"click", "1"});
+    }
+
+    QStringList waitForHandled(int count)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QStringList lines;
+        while (clock.elapsed() < 30000) {
+            QFile log(QDir(m_home.path()).filePath(QStringLiteral("handled.log")));
+            if (log.open(QIODevice::ReadOnly))
+                lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (lines.size() >= count)
+                break;
+            QTest::qWait(100);
+        }
+        return lines;
+    }
+
+    // What the program left in its TMPDIR (Qt's own runtime folder goes elsewhere).
+    QStringList ours() const
+    {
+        return QDir(m_tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<XvfbServer> m_x;
+    QString m_tmp;
+};
+
+QTEST_GUILESS_MAIN(TestSignalsX11)
+#include "tst_signals_x11.moc"
