@@ -74,14 +74,16 @@ fuzz: deps
 	done
 
 # The long runs (1,000 player cycles, 10,000 topic clicks) on the sanitizer build, each
-# bounded by SOAK_SECONDS as a hang guard; LeakSanitizer reports leaks at the end.
+# bounded by SOAK_SECONDS as a hang guard; LeakSanitizer reports leaks at the end. A small
+# quarantine keeps the printed resident sizes about live memory, not freed blocks held back.
 SOAK_SECONDS ?= 600
 soak: deps
 	@test -f $(TEST_BUILD)/build.ninja || cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DWUXIA_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS) --target soak_runs
 	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen SOAK_SECONDS=$(SOAK_SECONDS) \
+		QT_LOGGING_RULES='qt.multimedia.*=false' \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-		ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		tests/bin/soak_runs all
 
 clean:

@@ -1,0 +1,212 @@
+// The long runs: soak_runs [player|topics|all]. Each run stops at its count, or, as a hang
+// guard, after SOAK_SECONDS (default 600) with a failure; a watchdog ends the process with
+// status 3 when the user-interface thread makes no step for a minute (a deadlock that no
+// check on that thread could report). Prints what it did and how long it took;
+// LeakSanitizer reports any leak when the process ends.
+//
+// player: 1,000 times the guide window's player button, a file chosen in the file list, play
+//         on the real media component, a moment of playing, then back. After every cycle the
+//         program has exactly the widgets it had before the first.
+// topics: 10,000 clicks on the six text topics of the guide window, each showing its text.
+
+#include "Application.h"
+#include "FileListBox.h"
+#include "Form1.h"
+#include "Label.h"
+#include "MediaPlayer.h"
+#include "PackagedFile.h"
+#include "TestApplication.h"
+#include "TextBox.h"
+#include "WindowRegistry.h"
+#include "mp3test.h"
+
+#include "AssetCatalog.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr int PlayerCycles = 1000;
+constexpr int TopicClicks = 10000;
+
+// Steps made on the user-interface thread, and what the last one was.
+std::atomic<long> g_steps{0};
+std::atomic<const char *> g_stepName{"start-up"};
+
+void step(const char *name)
+{
+    g_stepName = name;
+    ++g_steps;
+}
+
+void startWatchdog()
+{
+    std::thread([] {
+        long seen = -1;
+        int still = 0;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const long now = g_steps.load();
+            still = now == seen ? still + 1 : 0;
+            seen = now;
+            if (still >= 60) {
+                std::fprintf(stderr, "soak: HANG: no step for 60 s after %ld steps, in \"%s\"\n", now,
+                             g_stepName.load());
+                std::_Exit(3);
+            }
+        }
+    }).detach();
+}
+
+void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2)); }
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), QCoreApplication::processEvents();
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+struct Soak {
+    platform::Application &app;
+    app::WindowRegistry &registry;
+    qint64 limitMs;
+
+    guide::Form1 &guide() { return static_cast<guide::Form1 &>(registry.instance(app::WindowClass::Form1)); }
+
+    bool player()
+    {
+        QTemporaryDir music;
+        const package::PackagedFile theme =
+            package::openPackagedFile(assets::bytes(assets::Asset::ThemeMusicPackage));
+        QFile song(QDir(music.path()).filePath(QStringLiteral("主题曲.mp3")));
+        if (!song.open(QIODevice::WriteOnly) || song.write(theme.contents) != theme.contents.size())
+            return false;
+        song.close();
+        QDir::setCurrent(music.path());
+
+        QElapsedTimer clock;
+        clock.start();
+        const long rssBefore = residentKiB();
+        qsizetype widgets = -1;
+        for (int cycle = 1; cycle <= PlayerCycles; ++cycle) {
+            if (clock.elapsed() > limitMs) {
+                std::fprintf(stderr, "player: only %d cycles in %lld ms\n", cycle - 1, clock.elapsed());
+                return false;
+            }
+            step("open the player");
+            click(guide().Label1[7]);
+            auto &w = static_cast<player::mp3test &>(registry.instance(app::WindowClass::mp3test));
+            if (!w.isLoaded() || w.File1->ListCount() != 1)
+                return false;
+            w.File1->setListIndex(0);
+            step("play");
+            click(w.Label2[0]);
+            auto *component = static_cast<media::MediaPlayer *>(w.ActiveMovie1);
+            if (component->source() != song.fileName())
+                return false;
+            step("let it play");
+            QTest::qWait(5);
+            step("back");
+            click(w.Label2[1]);
+            settle();
+            if (registry.isLoaded(app::WindowClass::mp3test))
+                return false;
+            if (cycle % 250 == 0)
+                std::printf("player: after %d cycles, resident %ld KiB\n", cycle, residentKiB());
+            if (widgets < 0)
+                widgets = QApplication::allWidgets().size();
+            else if (QApplication::allWidgets().size() != widgets) {
+                std::fprintf(stderr, "player: cycle %d left %lld widgets, %lld before\n", cycle,
+                             qint64(QApplication::allWidgets().size()), qint64(widgets));
+                return false;
+            }
+        }
+        std::printf("player: %d open-play-close cycles in %lld ms, resident %ld -> %ld KiB\n", PlayerCycles,
+                    clock.elapsed(), rssBefore, residentKiB());
+        return true;
+    }
+
+    bool topics()
+    {
+        const int topics[] = {0, 1, 3, 4, 5, 2};
+        QElapsedTimer clock;
+        clock.start();
+        const long rssBefore = residentKiB();
+        for (int n = 0; n < TopicClicks; ++n) {
+            if (clock.elapsed() > limitMs) {
+                std::fprintf(stderr, "topics: only %d clicks in %lld ms\n", n, clock.elapsed());
+                return false;
+            }
+            step("topic click");
+            const int index = topics[n % 6];
+            click(guide().Label1[index]);
+            const bool walkthrough = index == 2;
+            if (guide().Text1->isVisible() != walkthrough || guide().Text2->isVisible() == walkthrough)
+                return false;
+            if (n % 100 == 0)
+                settle();
+        }
+        std::printf("topics: %d clicks in %lld ms, resident %ld -> %ld KiB\n", TopicClicks, clock.elapsed(),
+                    rssBefore, residentKiB());
+        return true;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QByteArray which = argc > 1 ? QByteArray(argv[1]) : QByteArray("all");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    startWatchdog();
+    platform::Application app(argc, argv);
+    MessageBoxRecorder boxes;
+    app.setMessageBoxes(&boxes);
+    int status = 0;
+    {
+        app::WindowRegistry registry;
+        registry.define(app::WindowClass::Form1,
+                        [](app::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
+        registry.define(app::WindowClass::mp3test,
+                        [](app::WindowRegistry &r) { return std::make_unique<player::mp3test>(r); });
+        app.runHandler([&] { registry.Show(app::WindowClass::Form1); });
+        bool ok = true;
+        const qint64 limitMs = qEnvironmentVariableIntValue("SOAK_SECONDS") > 0
+            ? qint64(qEnvironmentVariableIntValue("SOAK_SECONDS")) * 1000 : 600000;
+        Soak soak{app, registry, limitMs};
+        if (which == "topics" || which == "all")
+            ok = soak.topics() && ok;
+        if (which == "player" || which == "all")
+            ok = soak.player() && ok;
+        for (const RecordedMessageBox &box : boxes.shown)
+            std::fprintf(stderr, "message: %s\n", qPrintable(box.prompt));
+        if (!boxes.shown.isEmpty())
+            ok = false;
+        status = ok ? 0 : 1;
+        registry.Unload(app::WindowClass::Form1);
+        settle();
+    }
+    std::printf(status == 0 ? "soak: passed\n" : "soak: FAILED\n");
+    return status;
+}
