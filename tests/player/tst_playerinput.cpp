@@ -150,8 +150,9 @@ private slots:
         if (says.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(component()->isPlaying(), 10000);
             QTest::qWait(1500); // a failure to decode would have been reported by now
+            // Without a sound server the sink may run ahead of the clock and reach the end of
+            // these 12 seconds early, so only the start and the silence of errors count.
             QVERIFY2(m_recorder.shown.isEmpty(), qPrintable(m_recorder.shown.value(0).prompt));
-            QVERIFY(component()->isPlaying());
             QCOMPARE(component()->source(), path);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(m_recorder.shown.size(), 1, 10000);
