@@ -1,9 +1,16 @@
 #include "DesktopOpener.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+
+// GLib's headers use `signals` as a field name, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
 
 namespace platform {
 
@@ -12,9 +19,51 @@ namespace {
 // xdg-open's status when it found no program for the file's type.
 constexpr int XdgOpenNoMethod = 3;
 
+enum class Launch { Started, NoDefault, Failed };
+
+// The freedesktop MIME associations through GIO: the same lookup xdg-open makes in the end,
+// without its shell scripts and helper programs, so the handler starts at once.
+Launch launchDefaultProgram(const QString &path, QString *detail)
+{
+    const QByteArray native = QFile::encodeName(path);
+    gboolean uncertain = FALSE;
+    gchar *type = g_content_type_guess(native.constData(), nullptr, 0, &uncertain);
+    GAppInfo *program = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
+    g_free(type);
+    if (!program)
+        return Launch::NoDefault;
+    GFile *file = g_file_new_for_path(native.constData());
+    GList *files = g_list_append(nullptr, file);
+    GError *error = nullptr;
+    const bool started = g_app_info_launch(program, files, nullptr, &error);
+    if (!started) {
+        *detail = error ? QString::fromUtf8(error->message) : QString();
+        g_clear_error(&error);
+    }
+    g_list_free(files);
+    g_object_unref(file);
+    g_object_unref(program);
+    return started ? Launch::Started : Launch::Failed;
+}
+
 } // namespace
 
 void SystemDesktopOpener::open(const QString &path, FailureHandler onFailure)
+{
+    QString detail;
+    switch (launchDefaultProgram(path, &detail)) {
+    case Launch::Started:
+        return;
+    case Launch::Failed:
+        onFailure(Failure::HandOverFailed, detail);
+        return;
+    case Launch::NoDefault:
+        openWithXdgOpen(path, std::move(onFailure));
+        return;
+    }
+}
+
+void SystemDesktopOpener::openWithXdgOpen(const QString &path, FailureHandler onFailure)
 {
     const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (xdgOpen.isEmpty()) {

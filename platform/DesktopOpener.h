@@ -22,7 +22,9 @@ public:
     virtual void open(const QString &path, FailureHandler onFailure) = 0;
 };
 
-// The desktop's own mechanism: xdg-open with the path as its single argument (no shell), or
+// The desktop's own mechanism: the default program that the desktop's MIME associations name
+// for the file's type, started directly with the path as its single argument (no shell);
+// where they name none, xdg-open (which also knows desktop-specific openers), and
 // QDesktopServices where there is no xdg-open.
 class SystemDesktopOpener final : public DesktopOpener
 {
@@ -30,6 +32,8 @@ public:
     void open(const QString &path, FailureHandler onFailure) override;
 
 private:
+    void openWithXdgOpen(const QString &path, FailureHandler onFailure);
+
     // Parent of the running xdg-open processes; ending the opener ends their watch.
     QObject m_processes;
 };
