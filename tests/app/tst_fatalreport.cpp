@@ -47,7 +47,8 @@ Report readReport(const QString &path)
     return report;
 }
 
-// A run of the driver with its own TMPDIR and an xdg-open that takes the file and returns.
+// A run of the driver with its own TMPDIR and a desktop whose MP3 program (also on PATH as
+// xdg-open) takes the file and returns.
 class DriverRun
 {
 public:
@@ -58,6 +59,12 @@ public:
         env.insert(QStringLiteral("TMPDIR"), tmp);
         // Qt makes a runtime folder in TMPDIR when none is given; it is not the program's.
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), bin + QStringLiteral("/../runtime"));
+        // A private desktop whose MP3 program is the same stand-in, found by its associations.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), bin + QStringLiteral("/../data"));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), bin + QStringLiteral("/../data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), bin + QStringLiteral("/../config"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), bin + QStringLiteral("/../config"));
+        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
         env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(env);
@@ -109,6 +116,17 @@ private slots:
         opener.write("#!/bin/sh\nexit 0\n");
         opener.close();
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(root.mkpath(QStringLiteral("data/applications")));
+        QVERIFY(root.mkpath(QStringLiteral("config")));
+        QFile entry(root.filePath(QStringLiteral("data/applications/standin.desktop")));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + opener.fileName().toUtf8()
+                    + " %f\nMimeType=audio/mpeg;\n");
+        entry.close();
+        QFile defaults(root.filePath(QStringLiteral("config/mimeapps.list")));
+        QVERIFY(defaults.open(QIODevice::WriteOnly));
+        defaults.write("[Default Applications]\naudio/mpeg=standin.desktop\n");
+        defaults.close();
     }
 
     void endsAsIntended_data()
