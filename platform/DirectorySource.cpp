@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,34 @@ bool caseInsensitiveLess(const QString &a, const QString &b)
 
 enum class EntryKind { Folder, File };
 
+// A pattern of the form "*.mp3": a star and then plain ASCII characters.
+bool isStarSuffix(const char *pattern)
+{
+    if (pattern[0] != '*' || pattern[1] == '\0')
+        return false;
+    for (const char *c = pattern + 1; *c; ++c)
+        if (*c == '*' || *c == '?' || *c == '[' || *c == '\\' || (unsigned char)*c >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether the name matches the pattern, letter case ignored. "*.mp3" is answered by comparing
+// the name's end: fnmatch folds the case of a name with non-ASCII characters by converting
+// all of it to wide characters, which took a quarter of listing 100,000 such names.
+bool matches(const char *pattern, bool starSuffix, const char *name, size_t length)
+{
+    if (!starSuffix)
+        return ::fnmatch(pattern, name, FNM_CASEFOLD) == 0;
+    const size_t suffix = std::strlen(pattern + 1);
+    return length >= suffix && ::strcasecmp(name + length - suffix, pattern + 1) == 0;
+}
+
 // One pass over the folder with readdir: the entry's type comes from the directory itself,
 // and only symbolic links (and file systems that do not say) cost a look-up of their
-// target. Hidden entries (names starting with a dot) are left out. For 100,000 files this
-// takes about 75 ms (a bare readdir pass: 20 ms); QDirIterator with a name filter and a
-// sort on QStrings took about 200 to 300 ms.
+// target. Hidden entries (names starting with a dot) are left out. For 100,000 MP3 files
+// among as many others (ext4) this takes about 125 ms against 48 ms for a bare readdir pass:
+// the rest is sorting and making 100,000 QStrings; QDirIterator with a name filter and a sort
+// on QStrings took about 200 to 300 ms for 100,000 files alone.
 std::optional<QStringList> listNames(const QString &folder, EntryKind kind, const char *pattern)
 {
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
@@ -41,6 +65,7 @@ std::optional<QStringList> listNames(const QString &folder, EntryKind kind, cons
         return std::nullopt;
     const int fd = ::dirfd(dir);
     const unsigned char wanted = kind == EntryKind::Folder ? DT_DIR : DT_REG;
+    const bool starSuffix = pattern && isStarSuffix(pattern);
 
     std::vector<std::string> entries;
     while (const dirent *entry = ::readdir(dir)) {
@@ -57,9 +82,10 @@ std::optional<QStringList> listNames(const QString &folder, EntryKind kind, cons
         if (type != wanted)
             continue;
         // The pattern is matched without regard to letter case: "*.mp3" also takes "A.MP3".
-        if (pattern && ::fnmatch(pattern, name, FNM_CASEFOLD) != 0)
+        const size_t length = std::strlen(name);
+        if (pattern && !matches(pattern, starSuffix, name, length))
             continue;
-        entries.emplace_back(name);
+        entries.emplace_back(name, length);
     }
     ::closedir(dir);
 

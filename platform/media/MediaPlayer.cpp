@@ -159,6 +159,9 @@ void MediaPlayer::start()
         tell(QStringLiteral("无法读取文件“%1”：没有读取它的权限。").arg(m_source));
         return;
     }
+    // The source is loaded afresh every time: the back end, given the same source again after
+    // a stop, sometimes plays it to the end in silence.
+    m_player->setSource(QUrl());
     m_player->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
     m_player->play();
 }

@@ -52,8 +52,9 @@ private slots:
     void fileListMatchesThePatternIgnoringCase()
     {
         QTemporaryDir dir;
-        for (const char *name : {"b.mp3", "A.MP3", "c.Mp3", "d.mp3.bak", "e.wav", ".hidden.mp3", "mp3"})
-            touch(dir.filePath(QString::fromLatin1(name)));
+        for (const char *name : {"b.mp3", "A.MP3", "c.Mp3", "d.mp3.bak", "e.wav", ".hidden.mp3", "mp3",
+                                 "江湖曲.mP3", "江湖曲.mp", "江湖曲mp3"})
+            touch(dir.filePath(QString::fromUtf8(name)));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.mp3")));
         // Links count as what they point to; a dangling link is no file.
         QVERIFY(QFile::link(dir.filePath("b.mp3"), dir.filePath("link.MP3")));
@@ -67,7 +68,8 @@ private slots:
         QStringList listed;
         for (int i = 0; i < list.ListCount(); ++i)
             listed << list.List(i);
-        QCOMPARE(listed, QStringList({"A.MP3", "b.mp3", "c.Mp3", "link.MP3"}));
+        QCOMPARE(listed, QStringList({"A.MP3", "b.mp3", "c.Mp3", "link.MP3",
+                                      QStringLiteral("江湖曲.mP3")}));
         QCOMPARE(source.subfolders(dir.path()).value_or(QStringList{"unreadable"}),
                  QStringList({"folder.mp3", "folderlink.mp3"}));
         QCOMPARE(list.ListIndex(), -1);

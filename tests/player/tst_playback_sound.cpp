@@ -1,6 +1,6 @@
 // Real sound: the media component plays an MP3 into a private PulseAudio server whose only
 // sink discards what it gets; a recording of that sink's monitor shows the tone arriving
-// while it plays and silence once it is stopped.
+// while it plays, silence once it is stopped, and the tone again when it is started again.
 
 #include "MediaPlayer.h"
 #include "TestApplication.h"
@@ -145,18 +145,37 @@ private slots:
         recorder.readAllStandardOutput();
         QTest::qWait(1000);
         const QByteArray stopped = recorder.readAllStandardOutput();
+
+        // Play again after stop, as the play button does, first briefly: the same file
+        // sounds again. (The back end has played a stopped source again in silence, its
+        // position running on.)
+        player->put(media::MediaPlayer::StartSwitchMember, media::Variant::fromBool(true));
+        QTest::qWait(300);
+        player->call(media::MediaPlayer::StopMember);
+        QTest::qWait(700);
+        player->put(media::MediaPlayer::StartSwitchMember, media::Variant::fromBool(true));
+        QTest::qWait(1500);
+        recorder.readAllStandardOutput();
+        QTest::qWait(1000);
+        const QByteArray again = recorder.readAllStandardOutput();
+        QVERIFY(player->isPlaying());
+        player->call(media::MediaPlayer::StopMember);
         recorder.terminate();
         recorder.waitForFinished(5000);
 
         const double loud = rms(playing);
         const double quiet = rms(stopped);
-        qInfo("RMS before %.4f, playing %.4f (%lld bytes), after stop %.4f (%lld bytes)",
-              rms(before), loud, qlonglong(playing.size()), quiet, qlonglong(stopped.size()));
-        QVERIFY2(playing.size() > kRate, "the monitor recorded less than half a second");
-        QVERIFY2(stopped.size() > kRate, "the monitor recorded less than half a second");
+        const double loudAgain = rms(again);
+        qInfo("RMS before %.4f, playing %.4f (%lld bytes), after stop %.4f (%lld bytes), "
+              "again %.4f (%lld bytes)",
+              rms(before), loud, qlonglong(playing.size()), quiet, qlonglong(stopped.size()),
+              loudAgain, qlonglong(again.size()));
+        for (const QByteArray *part : {&playing, &stopped, &again})
+            QVERIFY2(part->size() > kRate, "the monitor recorded less than half a second");
         // A sine of amplitude 0.5 has an RMS of about 0.35.
         QVERIFY2(loud > 0.2 && loud < 0.5, qPrintable(QString::number(loud)));
         QVERIFY2(quiet < 0.005, qPrintable(QString::number(quiet)));
+        QVERIFY2(loudAgain > 0.2 && loudAgain < 0.5, qPrintable(QString::number(loudAgain)));
     }
 
 private:
