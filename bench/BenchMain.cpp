@@ -20,10 +20,22 @@ int main(int argc, char **argv)
         return bench::runTheme(argc, argv); // on the X server named by DISPLAY
     if (std::strcmp(scenario, "soak-topics") == 0)
         return bench::runSoakTopics(argc, argv); // on the X server named by DISPLAY
+    // The player's scenarios, on the X server named by DISPLAY and the sound server named by
+    // PULSE_SERVER (run.py starts both).
+    if (std::strcmp(scenario, "memory-play") == 0)
+        return bench::runMemoryPlay(argc, argv);
+    if (std::strcmp(scenario, "folder") == 0)
+        return bench::runFolder(argc, argv);
+    if (std::strcmp(scenario, "play") == 0)
+        return bench::runPlay(argc, argv);
+    if (std::strcmp(scenario, "soak-player") == 0)
+        return bench::runSoakPlayer(argc, argv);
     if (std::strcmp(scenario, "list") == 0) {
-        std::printf("sweep theme soak-topics\n");
+        std::printf("sweep theme soak-topics memory-play folder play soak-player\n");
         return 0;
     }
-    std::fprintf(stderr, "usage: wuxia-bench sweep|theme|soak-topics [clicks]|list\n");
+    std::fprintf(stderr, "usage: wuxia-bench sweep | theme | soak-topics [clicks] | list\n"
+                         "       | memory-play <mp3> | folder <dir> <count> [wait] | play <mp3>\n"
+                         "       | soak-player <mp3> [cycles]\n");
     return 2;
 }

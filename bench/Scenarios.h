@@ -7,5 +7,9 @@ namespace bench {
 int runSweep(int argc, char **argv);
 int runTheme(int argc, char **argv);
 int runSoakTopics(int argc, char **argv);
+int runMemoryPlay(int argc, char **argv);
+int runFolder(int argc, char **argv);
+int runPlay(int argc, char **argv);
+int runSoakPlayer(int argc, char **argv);
 
 } // namespace bench

@@ -11,15 +11,19 @@ failed.
 """
 
 import argparse
+import math
 import os
 import platform
+import random
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import wave
 
 SCENARIOS = ["start", "memory", "sweep", "folder", "play", "theme", "soak"]
 
@@ -100,8 +104,18 @@ class Xvfb:
 
 
 def run(cmd, env, timeout=120):
-    result = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            text=True, timeout=timeout)
+    try:
+        result = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:  # the child is killed; a hung run counts as failed
+        print(f"{os.path.basename(cmd[0])} {' '.join(cmd[1:2])}: no end after {timeout} s",
+              file=sys.stderr)
+        return -1, ""
+    if result.returncode != 0:
+        # What a failed run said about itself goes with the table's warnings.
+        tail = "\n".join(result.stderr.strip().splitlines()[-5:])
+        print(f"{os.path.basename(cmd[0])} {' '.join(cmd[1:2])}: status {result.returncode}"
+              + (f": {tail}" if tail else ""), file=sys.stderr)
     return result.returncode, result.stdout
 
 
@@ -193,7 +207,14 @@ def main():
                                   "raw directory listing", 1.3)
     rows["folder_answer"] = Row("folder: longest input wait while listing 100,000", "ms",
                                 "<= 100 ms", None, 100)
+    rows["folder_open"] = Row("(info) folder: opening the folder of 100,000 in the folder list "
+                              "(its subfolders, then the files)", "ms", "-", None, None,
+                              info=True)
     rows["play"] = Row("play: click to first sound at the sink", "ms", "<= 200 ms", None, 200)
+    rows["play_bound"] = Row("(info) play: the same, upper bound (the recording's piece "
+                             "arrived)", "ms", "-", None, None, info=True)
+    rows["play_again"] = Row("(info) play: again after stop, same window", "ms", "-", None,
+                             None, info=True)
     rows["theme"] = Row("theme: click to the MP3 handler started", "ms", "<= 100 ms", None, 100)
     rows["theme_handler"] = Row("(info) theme: the program's part, click handled (extract, "
                                 "start xdg-open)", "ms", "-", None, None, info=True)
@@ -201,6 +222,8 @@ def main():
                             None, None, info=True)
     rows["soak_player"] = Row("soak: RSS growth, 1,000 player open-play-close", "MiB",
                               "<= 2 MiB", None, 2)
+    rows["soak_cycle"] = Row("(info) soak: one open-play-close cycle", "ms", "-", None, None,
+                             info=True)
     rows["soak_topics"] = Row("soak: RSS growth, 10,000 topic clicks", "MiB", "<= 1 MiB",
                               None, 1)
 
@@ -212,7 +235,14 @@ def main():
     env["XDG_RUNTIME_DIR"] = runtime
     xvfb = Xvfb()
     env["DISPLAY"] = xvfb.display
+    sound = None
+    failed = []  # scenarios of the player whose run broke off, by name
     try:
+        if wanted & {"memory", "play", "soak"}:
+            sound = PulseServer(runtime)
+            env["PULSE_SERVER"] = sound.address
+            env["HOME"] = sound.home  # pulse clients keep their cookie and state there
+            mp3 = make_mp3(runtime)
         if wanted & {"start", "memory"}:
             # Warm the page cache and font caches before the first measured start.
             watch(bin_dir, env, minimal, 1, 0)
@@ -232,21 +262,148 @@ def main():
                 rows["sweep_paced"].add(intro_unmap - intro_map)
                 rows["mem_guide"].add(ev["memory"], ref["memory"])
                 rows["mem_guide_floor"].add(ev["memory"], floor["memory"])
+                if "memory" in wanted:
+                    code, out = run([bench, "memory-play", mp3], env)
+                    f = parse_pairs(out)
+                    if code != 0 or "vmhwm_kb" not in f:
+                        raise RuntimeError("memory-play scenario failed")
+                    rows["mem_play"].add(f["vmhwm_kb"] / 1024.0, ref["memory"])
         if "sweep" in wanted:
             for _ in range(args.runs):
                 code, out = run([bench, "sweep"], env)
                 f = parse_pairs(out)
                 rows["sweep"].add(f["sweep_cpu_ms"], f["lines_cpu_ms"])
-        for scenario in ("folder", "play", "theme", "soak"):
+        if "folder" in wanted:
+            run_folders(bench, env, args.runs, rows)
+        if "play" in wanted:
+            for _ in range(args.runs):
+                code, out = run([bench, "play", mp3], env)
+                f = parse_pairs(out)
+                if code != 0 or "play_ms" not in f:
+                    failed.append("play")
+                    continue
+                rows["play"].add(f["play_ms"])
+                rows["play_bound"].add(f["play_bound_ms"])
+                rows["play_again"].add(f["play_again_ms"])
+        for scenario in ("theme", "soak"):
             if scenario in wanted:
                 run_scenario(scenario, bench, env, args.runs, rows, runtime, bin_dir)
+        if "soak" in wanted:
+            for _ in range(min(args.runs, 3)):  # 1,000 cycles a run: three runs are enough
+                code, out = run([bench, "soak-player", mp3, "1000"], env, timeout=900)
+                f = parse_pairs(out)
+                if code != 0 or "rss_after_kb" not in f:
+                    failed.append("soak-player")  # a run that broke off is left out
+                    continue
+                rows["soak_player"].add((f["rss_after_kb"] - f["rss_before_kb"]) / 1024.0)
+                rows["soak_cycle"].add(f["cycle_ms"])
+                print("soak-player resident set (kB): " + ", ".join(
+                    f"{k[4:-3]} {int(v)}" for k, v in f.items() if k.startswith("rss_")),
+                    file=sys.stderr)
     finally:
+        if sound:
+            sound.stop()
         xvfb.stop()
         shutil.rmtree(runtime, ignore_errors=True)
 
     print(f"Machine: {machine()}")
-    print(f"Runs per scenario: {args.runs}\n")
+    print(f"Runs per scenario: {args.runs}")
+    if failed:
+        print("Runs that broke off (left out): " + ", ".join(
+            f"{name} x {failed.count(name)}" for name in sorted(set(failed))))
+    print()
     print(table(rows.values()))
+
+
+class PulseServer:
+    """A private PulseAudio server whose only sink, "bench", discards what it is given; its
+    monitor is what the play scenario records."""
+
+    def __init__(self, runtime):
+        self.home = os.path.join(runtime, "pulse")
+        os.makedirs(self.home, exist_ok=True)
+        socket = os.path.join(self.home, "native")
+        self.address = "unix:" + socket
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.home, PULSE_RUNTIME_PATH=self.home,
+                   HOME=self.home)
+        self.process = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--disable-shm=yes",
+             "--load=module-null-sink sink_name=bench",
+             f"--load=module-native-protocol-unix auth-anonymous=1 socket={socket}"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(500):
+            if os.path.exists(socket):
+                return
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.02)
+        self.stop()
+        raise RuntimeError("could not start pulseaudio")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def make_mp3(runtime):
+    """Four seconds of a 440 Hz tone at half of full scale, from its first sample, as MP3."""
+    wav, mp3 = os.path.join(runtime, "tone.wav"), os.path.join(runtime, "tone.mp3")
+    rate = 44100
+    frames = bytearray()
+    for i in range(rate * 4):
+        frames += struct.pack("<h", round(0.5 * 32767 * math.sin(2 * math.pi * 440 * i / rate)))
+    with wave.open(wav, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+    subprocess.run(["lame", "--quiet", "-b", "128", wav, mp3], check=True)
+    return mp3
+
+
+def make_folder(parent, count):
+    """A folder of `count` MP3 files (one in ten spelled .MP3) among `count` other files,
+    created in a shuffled order so that the directory's order is not the sorted one."""
+    folder = os.path.join(parent, f"{count}")
+    os.mkdir(folder)
+    order = list(range(count))
+    random.Random(count).shuffle(order)
+    others = (".txt", ".jpg", ".ogg", ".m3u")
+    for k in order:
+        mp3 = f"{k:06d} 江湖曲 track.{'MP3' if k % 10 == 0 else 'mp3'}"
+        other = f"{k:06d} 江湖曲 track{others[k % 4]}"
+        for name in (mp3, other):
+            os.close(os.open(os.path.join(folder, name), os.O_CREAT | os.O_WRONLY, 0o644))
+    return folder
+
+
+def run_folders(bench, env, runs, rows):
+    """Dir1_Change on folders of 1,000, 20,000 and 100,000 MP3 files, each among as many
+    other files, made under /tmp for this run and removed afterwards."""
+    parent = tempfile.mkdtemp(prefix="wuxia-bench-folders-", dir="/tmp")
+    try:
+        sizes = {"1,000": 1000, "20,000": 20000, "100,000": 100000}
+        folders = {label: make_folder(parent, n) for label, n in sizes.items()}
+        for _ in range(runs):
+            for label, n in sizes.items():
+                args = [bench, "folder", folders[label], str(n)]
+                if n == 100000:
+                    args.append("wait")
+                code, out = run(args, env)
+                f = parse_pairs(out)
+                if code != 0 or "folder_ms" not in f:
+                    raise RuntimeError(f"folder scenario failed on {n} files")
+                rows[f"folder_{label}"].add(f["folder_ms"], f["raw_ms"])
+                if "input_wait_ms" in f:
+                    rows["folder_answer"].add(f["input_wait_ms"])
+                    rows["folder_open"].add(f["open_folder_ms"])
+    finally:
+        shutil.rmtree(parent, ignore_errors=True)
 
 
 def private_desktop(runtime, bin_dir, env):
