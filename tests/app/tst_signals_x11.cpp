@@ -2,7 +2,7 @@
 // the theme music's private copy with it, and two copies running at once with the same TMPDIR
 // keep to their own copies. The desktop is private: its MP3 handler logs the path it is given.
 
-#include "XvfbServer.h"
+#include "X11Session.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr QSize kGuideSize(570, 378);
 constexpr QPoint kMusicHotspot(80, 276);
 constexpr qint64 kThemeMusicBytes = 2237336;
 
@@ -29,7 +30,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        m_x = std::make_unique<XvfbServer>(true);
+        m_x = std::make_unique<X11Session>(true);
         if (!m_x->isRunning())
             QSKIP("no X server could be started");
         QDir home(m_home.path());
@@ -138,33 +139,12 @@ private:
         QVERIFY(program.waitForStarted(5000));
     }
 
-    QByteArray xdotool(const QStringList &arguments)
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(m_x->environment());
-        tool.start(QStringLiteral("xdotool"), arguments);
-        tool.waitForFinished(15000);
-        return tool.readAllStandardOutput();
-    }
+    QByteArray xdotool(const QStringList &arguments) { return m_x->run(QStringLiteral("xdotool"), arguments); }
 
     // The program's guide window: 570 x 378, not one of `known` (hang guard 60 s).
-    QString guideWindow(QProcess &program, const QStringList &known)
+    QString guideWindow(const QProcess &program, const QStringList &known)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60000 && program.state() == QProcess::Running) {
-            const QStringList ids = QString::fromLatin1(xdotool({"search", "--onlyvisible", "--name", "^Form1$"}))
-                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            for (const QString &id : ids) {
-                if (known.contains(id))
-                    continue;
-                const QString size = QString::fromLatin1(xdotool({"getwindowgeometry", id}));
-                if (size.contains(QStringLiteral("570x378")))
-                    return id;
-            }
-            QTest::qWait(200);
-        }
-        return {};
+        return m_x->findWindow(QStringLiteral("^Form1$"), kGuideSize, 60000, known, &program);
     }
 
     void clickMusic(const QString &window)
@@ -198,7 +178,7 @@ private:
     }
 
     QTemporaryDir m_home;
-    std::unique_ptr<XvfbServer> m_x;
+    std::unique_ptr<X11Session> m_x;
     QString m_tmp;
 };
 

@@ -4,15 +4,18 @@
 // the program. The desktop is private: its only MP3 handler is a script that keeps a copy of
 // the file it is given.
 
+#include "X11Session.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -40,17 +43,6 @@ int differingPixels(const QImage &a, const QImage &b)
     return count;
 }
 
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
-
 } // namespace
 
 class TestForm1X11 : public QObject
@@ -67,80 +59,29 @@ private slots:
     void closeHotspotEndsTheProgram();
 
 private:
-    QByteArray tool(const QString &program, const QStringList &arguments);
-    QRect geometry();
-    QImage screen(const QRect &area);
-    void xdotool(const QStringList &arguments) { tool(QStringLiteral("xdotool"), arguments); }
+    QByteArray tool(const QString &program, const QStringList &arguments) { return m_x->run(program, arguments); }
+    QRect geometry() { return m_x->geometry(m_window); }
+    QImage screen(const QRect &area) { return m_x->screen().copy(area); }
+    void xdotool(const QStringList &arguments) { m_x->run(QStringLiteral("xdotool"), arguments); }
     QPoint onScreen(QPoint inWindow) { return geometry().topLeft() + inWindow; }
-    QString at(QPoint p) { return QString::number(p.x()) + ' ' + QString::number(p.y()); }
-    void pointerTo(QPoint inWindow);
+    void pointerTo(QPoint inWindow) { m_x->moveTo(onScreen(inWindow)); }
 
     QTemporaryDir m_home;
-    QProcess m_server;
-    QProcess m_windowManager;
+    std::unique_ptr<X11Session> m_x;
     QProcess m_program;
-    QString m_display;
     QString m_window;
 };
-
-QByteArray TestForm1X11::tool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(15000))
-        qWarning() << program << arguments << "did not finish";
-    return process.readAllStandardOutput();
-}
-
-QRect TestForm1X11::geometry()
-{
-    const QString info = QString::fromUtf8(tool(QStringLiteral("xwininfo"), {"-id", m_window}));
-    const auto field = [&](const char *name) {
-        const QRegularExpression re(QString::fromLatin1(name) + QStringLiteral(":\\s+(-?\\d+)"));
-        return re.match(info).captured(1).toInt();
-    };
-    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
-                 field("Height"));
-}
-
-QImage TestForm1X11::screen(const QRect &area)
-{
-    const QByteArray png = tool(QStringLiteral("import"), {"-window", "root", "png:-"});
-    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32).copy(area);
-}
-
-void TestForm1X11::pointerTo(QPoint inWindow)
-{
-    const QPoint p = onScreen(inWindow);
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-}
 
 void TestForm1X11::initTestCase()
 {
     QVERIFY(m_home.isValid());
     const QDir home(m_home.path());
 
-    // An X server on a free display: it writes the number it took to our pipe.
-    m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24",
-                                            "-nolisten", "tcp", "-noreset"});
-    QVERIFY2(m_server.waitForStarted(5000), "Xvfb did not start");
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_server.canReadLine() && clock.elapsed() < 10000)
-        m_server.waitForReadyRead(200);
-    const QByteArray number = m_server.readLine().trimmed();
-    QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
-    m_display = QStringLiteral(":") + QString::fromLatin1(number);
-
-    QProcessEnvironment desktop = QProcessEnvironment::systemEnvironment();
-    desktop.insert(QStringLiteral("DISPLAY"), m_display);
-    m_windowManager.setProcessEnvironment(desktop);
-    m_windowManager.start(QStringLiteral("openbox"), {});
-    QVERIFY(m_windowManager.waitForStarted(5000));
-    QThread::msleep(500); // openbox takes the root window before the program maps its windows
+    // An X server on a free display, with openbox holding the root window before the program
+    // maps its windows.
+    m_x = std::make_unique<X11Session>(true);
+    QVERIFY2(m_x->isRunning(), "Xvfb did not start");
+    QVERIFY(m_x->hasWindowManager());
 
     // The private desktop: one MP3 handler, which copies what it is given to received.mp3.
     QVERIFY(home.mkpath(QStringLiteral("data/applications")));
@@ -166,9 +107,8 @@ void TestForm1X11::initTestCase()
     defaults.write("[Default Applications]\naudio/mpeg=recorder.desktop\n");
     defaults.close();
 
-    QProcessEnvironment env = desktop;
+    QProcessEnvironment env = m_x->environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
     env.remove(QStringLiteral("DESKTOP_SESSION"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
@@ -182,29 +122,15 @@ void TestForm1X11::initTestCase()
     QVERIFY(m_program.waitForStarted(5000));
 
     // The intro has the same title; the guide window is the one of the guide's size.
-    clock.restart();
-    while (m_window.isEmpty() && clock.elapsed() < 30000) {
-        QThread::msleep(200);
-        const QStringList ids = QString::fromLatin1(
-            tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Form1$"}))
-                                    .split('\n', Qt::SkipEmptyParts);
-        for (const QString &id : ids) {
-            m_window = id;
-            if (geometry().size() != kGuideSize)
-                m_window.clear();
-            else
-                break;
-        }
-    }
+    m_window = m_x->findWindow(QStringLiteral("^Form1$"), kGuideSize, 30000);
     QVERIFY2(!m_window.isEmpty(), "the guide window did not appear");
     QThread::msleep(300);
 }
 
 void TestForm1X11::cleanupTestCase()
 {
-    stop(m_program);
-    stop(m_windowManager);
-    stop(m_server);
+    X11Session::stopProcess(m_program);
+    m_x.reset();
 }
 
 void TestForm1X11::windowHasNoFrameAndNoTaskbarEntry()

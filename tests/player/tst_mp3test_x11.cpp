@@ -6,14 +6,16 @@
 #include "AssetCatalog.h"
 #include "Colors.h"
 #include "Pictures.h"
+#include "X11Session.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -37,17 +39,6 @@ int differingPixels(const QImage &a, const QImage &b, const QRect &area)
     return count;
 }
 
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
-
 } // namespace
 
 class TestMp3testX11 : public QObject
@@ -61,96 +52,22 @@ private slots:
     void backClosesThePlayerAndLeavesTheGuide();
 
 private:
-    QByteArray tool(const QString &program, const QStringList &arguments);
-    QString findWindow(const QString &name, QSize size, int timeoutMs);
-    QRect geometry(const QString &window);
-    QImage screen();
-    void clickAt(QPoint p);
-
     QTemporaryDir m_home;
-    QProcess m_server;
-    QProcess m_windowManager;
+    std::unique_ptr<X11Session> m_x;
     QProcess m_program;
-    QString m_display;
     QString m_guide;
     QString m_player;
 };
 
-QByteArray TestMp3testX11::tool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(15000))
-        qWarning() << program << arguments << "did not finish";
-    return process.readAllStandardOutput();
-}
-
-QRect TestMp3testX11::geometry(const QString &window)
-{
-    const QString info = QString::fromUtf8(tool(QStringLiteral("xwininfo"), {"-id", window}));
-    const auto field = [&](const char *name) {
-        const QRegularExpression re(QString::fromLatin1(name) + QStringLiteral(":\\s+(-?\\d+)"));
-        return re.match(info).captured(1).toInt();
-    };
-    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
-                 field("Height"));
-}
-
-QString TestMp3testX11::findWindow(const QString &name, QSize size, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        const QStringList ids = QString::fromLatin1(tool(QStringLiteral("xdotool"),
-                                                         {"search", "--onlyvisible", "--name", name}))
-                                    .split('\n', Qt::SkipEmptyParts);
-        for (const QString &id : ids)
-            if (geometry(id).size() == size)
-                return id;
-        if (clock.elapsed() >= timeoutMs)
-            return QString();
-        QThread::msleep(200);
-    }
-}
-
-QImage TestMp3testX11::screen()
-{
-    const QByteArray png = tool(QStringLiteral("import"), {"-window", "root", "png:-"});
-    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
-}
-
-void TestMp3testX11::clickAt(QPoint p)
-{
-    tool(QStringLiteral("xdotool"), {"mousemove", QString::number(p.x()), QString::number(p.y()),
-                                     "click", "1"});
-}
-
 void TestMp3testX11::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24",
-                                            "-nolisten", "tcp", "-noreset"});
-    QVERIFY2(m_server.waitForStarted(5000), "Xvfb did not start");
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_server.canReadLine() && clock.elapsed() < 10000)
-        m_server.waitForReadyRead(200);
-    const QByteArray number = m_server.readLine().trimmed();
-    QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
-    m_display = QStringLiteral(":") + QString::fromLatin1(number);
+    m_x = std::make_unique<X11Session>(true);
+    QVERIFY2(m_x->isRunning(), "Xvfb did not start");
+    QVERIFY(m_x->hasWindowManager());
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    m_windowManager.setProcessEnvironment(env);
-    m_windowManager.start(QStringLiteral("openbox"), {});
-    QVERIFY(m_windowManager.waitForStarted(5000));
-    QThread::msleep(500);
-
+    QProcessEnvironment env = m_x->environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     // No sound server: the player's component is created but has nothing to play here.
     env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_home.filePath("none"));
     m_program.setProcessEnvironment(env);
@@ -159,26 +76,25 @@ void TestMp3testX11::initTestCase()
     m_program.start(QString::fromUtf8(WUXIA_PROGRAM), {});
     QVERIFY(m_program.waitForStarted(5000));
 
-    m_guide = findWindow(QStringLiteral("^Form1$"), kGuideSize, 30000);
+    m_guide = m_x->findWindow(QStringLiteral("^Form1$"), kGuideSize, 30000);
     QVERIFY2(!m_guide.isEmpty(), "the guide window did not appear");
     QThread::msleep(300);
 }
 
 void TestMp3testX11::cleanupTestCase()
 {
-    stop(m_program);
-    stop(m_windowManager);
-    stop(m_server);
+    X11Session::stopProcess(m_program);
+    m_x.reset();
 }
 
 void TestMp3testX11::guideButtonOpensThePlayerAtItsPlace()
 {
-    clickAt(geometry(m_guide).topLeft() + kPlayerHotspotInGuide);
-    m_player = findWindow(QStringLiteral("^MP3 音乐播放器$"), kPlayer.size(), 15000);
+    m_x->clickAt(m_x->geometry(m_guide).topLeft() + kPlayerHotspotInGuide);
+    m_player = m_x->findWindow(QStringLiteral("^MP3 音乐播放器$"), kPlayer.size(), 15000);
     QVERIFY2(!m_player.isEmpty(), "the player window did not appear");
-    QCOMPARE(geometry(m_player), kPlayer);
+    QCOMPARE(m_x->geometry(m_player), kPlayer);
 
-    const QString state = QString::fromUtf8(tool(QStringLiteral("xprop"), {"-id", m_player, "_NET_WM_STATE"}));
+    const QString state = QString::fromUtf8(m_x->run(QStringLiteral("xprop"), {"-id", m_player, "_NET_WM_STATE"}));
     QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
 
     // The window may paint a moment after it maps.
@@ -190,7 +106,7 @@ void TestMp3testX11::guideButtonOpensThePlayerAtItsPlace()
     clock.start();
     do {
         QThread::msleep(200);
-        shown = screen().copy(kPlayer);
+        shown = m_x->screen().copy(kPlayer);
     } while (differingPixels(shown, skin, kButtons) != 0 && clock.elapsed() < 5000);
     QCOMPARE(differingPixels(shown, skin, kButtons), 0);
     QCOMPARE(differingPixels(shown, skin, kTitleStrip), 0);
@@ -203,15 +119,15 @@ void TestMp3testX11::guideButtonOpensThePlayerAtItsPlace()
 void TestMp3testX11::backClosesThePlayerAndLeavesTheGuide()
 {
     QVERIFY(!m_player.isEmpty());
-    clickAt(kPlayer.topLeft() + kBackHotspot);
+    m_x->clickAt(kPlayer.topLeft() + kBackHotspot);
     QElapsedTimer clock;
     clock.start();
-    while (!findWindow(QStringLiteral("^MP3 音乐播放器$"), kPlayer.size(), 0).isEmpty()
+    while (!m_x->findWindow(QStringLiteral("^MP3 音乐播放器$"), kPlayer.size(), 0).isEmpty()
            && clock.elapsed() < 5000)
         QThread::msleep(100);
-    QVERIFY(findWindow(QStringLiteral("^MP3 音乐播放器$"), kPlayer.size(), 0).isEmpty());
+    QVERIFY(m_x->findWindow(QStringLiteral("^MP3 音乐播放器$"), kPlayer.size(), 0).isEmpty());
     QCOMPARE(m_program.state(), QProcess::Running);
-    QVERIFY(!findWindow(QStringLiteral("^Form1$"), kGuideSize, 2000).isEmpty());
+    QVERIFY(!m_x->findWindow(QStringLiteral("^Form1$"), kGuideSize, 2000).isEmpty());
 }
 
 QTEST_MAIN(TestMp3testX11)

@@ -46,25 +46,31 @@ public:
             env.insert(QStringLiteral("DISPLAY"), m_display);
             m_windowManager.setProcessEnvironment(env);
             m_windowManager.start(QStringLiteral("openbox"), {});
-            m_windowManager.waitForStarted(5000);
+            m_hasWindowManager = m_windowManager.waitForStarted(5000);
             QThread::msleep(500); // lets it take over the root window before clients map
         }
     }
 
     ~XvfbServer()
     {
-        for (QProcess *p : {&m_windowManager, &m_server}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000)) {
-                    p->kill();
-                    p->waitForFinished(3000);
-                }
-            }
+        stopProcess(m_windowManager);
+        stopProcess(m_server);
+    }
+
+    // Ends a process politely, then forcibly if it does not go within three seconds.
+    static void stopProcess(QProcess &process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished(3000);
         }
     }
 
     bool isRunning() const { return m_ready; }
+    bool hasWindowManager() const { return m_hasWindowManager; }
     QString display() const { return m_display; }
 
     // The environment for a client of this server.
@@ -82,4 +88,5 @@ private:
     QProcess m_windowManager;
     QString m_display;
     bool m_ready = false;
+    bool m_hasWindowManager = false;
 };
