@@ -3,6 +3,8 @@
 // a normal end, SIGTERM and SIGINT end with status 0. In every case the theme music's private
 // copy and its folder are gone, and two copies sharing TMPDIR leave each other's files alone.
 
+#include "PrivateDesktop.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,19 +54,15 @@ Report readReport(const QString &path)
 class DriverRun
 {
 public:
-    DriverRun(const QString &scenario, const QString &tmp, const QString &bin, const QString &reportPath)
+    DriverRun(const QString &scenario, const QString &tmp, const QString &bin,
+              const PrivateDesktop &desktop, const QString &reportPath)
         : m_reportPath(reportPath)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), tmp);
-        // Qt makes a runtime folder in TMPDIR when none is given; it is not the program's.
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), bin + QStringLiteral("/../runtime"));
-        // A private desktop whose MP3 program is the same stand-in, found by its associations.
-        env.insert(QStringLiteral("XDG_DATA_HOME"), bin + QStringLiteral("/../data"));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), bin + QStringLiteral("/../data"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), bin + QStringLiteral("/../config"));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), bin + QStringLiteral("/../config"));
-        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        // A private desktop whose MP3 program is a stand-in; its runtime folder also keeps Qt
+        // from making one in TMPDIR, which is not the program's.
+        desktop.applyTo(env);
         env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(env);
@@ -108,25 +106,14 @@ private slots:
         QVERIFY(m_root.isValid());
         QDir root(m_root.path());
         QVERIFY(root.mkpath(QStringLiteral("bin")));
-        QVERIFY(root.mkpath(QStringLiteral("runtime")));
-        QFile::setPermissions(root.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_bin = root.filePath(QStringLiteral("bin"));
+        // The same stand-in answers as the desktop's MP3 program and as xdg-open.
         QFile opener(root.filePath(QStringLiteral("bin/xdg-open")));
         QVERIFY(opener.open(QIODevice::WriteOnly));
         opener.write("#!/bin/sh\nexit 0\n");
         opener.close();
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(root.mkpath(QStringLiteral("data/applications")));
-        QVERIFY(root.mkpath(QStringLiteral("config")));
-        QFile entry(root.filePath(QStringLiteral("data/applications/standin.desktop")));
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + opener.fileName().toUtf8()
-                    + " %f\nMimeType=audio/mpeg;\n");
-        entry.close();
-        QFile defaults(root.filePath(QStringLiteral("config/mimeapps.list")));
-        QVERIFY(defaults.open(QIODevice::WriteOnly));
-        defaults.write("[Default Applications]\naudio/mpeg=standin.desktop\n");
-        defaults.close();
+        QVERIFY(m_desktop.create(root.path(), "exit 0"));
     }
 
     void endsAsIntended_data()
@@ -149,7 +136,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, reported);
         const QString tmp = freshFolder(scenario);
-        DriverRun run(scenario, tmp, m_bin, tmp + QStringLiteral(".report"));
+        DriverRun run(scenario, tmp, m_bin, m_desktop, tmp + QStringLiteral(".report"));
         QVERIFY2(run.process().waitForFinished(120000), "the program hung");
         QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process().exitCode(), status);
@@ -176,8 +163,8 @@ private slots:
     void signalsEndCleanlyAndCopiesKeepTheirOwnFiles()
     {
         const QString tmp = freshFolder(QStringLiteral("shared"));
-        DriverRun first(QStringLiteral("wait"), tmp, m_bin, tmp + QStringLiteral(".first"));
-        DriverRun second(QStringLiteral("wait"), tmp, m_bin, tmp + QStringLiteral(".second"));
+        DriverRun first(QStringLiteral("wait"), tmp, m_bin, m_desktop, tmp + QStringLiteral(".first"));
+        DriverRun second(QStringLiteral("wait"), tmp, m_bin, m_desktop, tmp + QStringLiteral(".second"));
         const QString firstCopy = first.waitForExtracted();
         const QString secondCopy = second.waitForExtracted();
         QVERIFY(!firstCopy.isEmpty());
@@ -215,6 +202,7 @@ private:
 
     QTemporaryDir m_root;
     QString m_bin;
+    PrivateDesktop m_desktop;
 };
 
 QTEST_GUILESS_MAIN(TestFatalReport)

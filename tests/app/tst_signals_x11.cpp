@@ -2,6 +2,7 @@
 // the theme music's private copy with it, and two copies running at once with the same TMPDIR
 // keep to their own copies. The desktop is private: its MP3 handler logs the path it is given.
 
+#include "PrivateDesktop.h"
 #include "X11Session.h"
 
 #include <QDir>
@@ -34,26 +35,10 @@ private slots:
         if (!m_x->isRunning())
             QSKIP("no X server could be started");
         QDir home(m_home.path());
-        for (const char *folder : {"data/applications", "config", "runtime", "tmp"})
-            QVERIFY(home.mkpath(QString::fromLatin1(folder)));
-        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(home.mkpath(QStringLiteral("tmp")));
         // The handler logs the path and checks the file is whole while the program runs.
-        const QString handler = home.filePath(QStringLiteral("handler.sh"));
-        QFile script(handler);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$(stat -c %s -- \"$1\") $1\" >> '" + home.filePath("handled.log").toUtf8() + "'\n");
-        script.close();
-        QFile::setPermissions(handler, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile entry(home.filePath(QStringLiteral("data/applications/handler.desktop")));
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Handler\nExec=" + handler.toUtf8()
-                    + " %f\nMimeType=audio/mpeg;\n");
-        entry.close();
-        QFile defaults(home.filePath(QStringLiteral("config/mimeapps.list")));
-        QVERIFY(defaults.open(QIODevice::WriteOnly));
-        defaults.write("[Default Applications]\naudio/mpeg=handler.desktop\n");
-        defaults.close();
+        QVERIFY(m_desktop.create(home.path(), "echo \"$(stat -c %s -- \"$1\") $1\" >> '"
+                                                  + home.filePath("handled.log").toUtf8() + "'"));
         m_tmp = home.filePath(QStringLiteral("tmp"));
     }
 
@@ -122,17 +107,10 @@ private slots:
 private:
     void start(QProcess &program)
     {
-        const QDir home(m_home.path());
         QProcessEnvironment env = m_x->environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
-        env.remove(QStringLiteral("DESKTOP_SESSION"));
         env.insert(QStringLiteral("TMPDIR"), m_tmp);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("data")) + QStringLiteral(":/usr/share"));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        m_desktop.applyTo(env);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(WUXIA_PROGRAM), {});
@@ -178,6 +156,7 @@ private:
     }
 
     QTemporaryDir m_home;
+    PrivateDesktop m_desktop;
     std::unique_ptr<X11Session> m_x;
     QString m_tmp;
 };

@@ -4,6 +4,7 @@
 // the program. The desktop is private: its only MP3 handler is a script that keeps a copy of
 // the file it is given.
 
+#include "PrivateDesktop.h"
 #include "X11Session.h"
 
 #include <QDir>
@@ -84,38 +85,15 @@ void TestForm1X11::initTestCase()
     QVERIFY(m_x->hasWindowManager());
 
     // The private desktop: one MP3 handler, which copies what it is given to received.mp3.
-    QVERIFY(home.mkpath(QStringLiteral("data/applications")));
-    QVERIFY(home.mkpath(QStringLiteral("config")));
-    QVERIFY(home.mkpath(QStringLiteral("runtime")));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString recorder = home.filePath(QStringLiteral("recorder.sh"));
-    QFile script(recorder);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\ncp -- \"$1\" '" + home.filePath("received.part").toUtf8() + "' && mv -- '"
-                 + home.filePath("received.part").toUtf8() + "' '"
-                 + home.filePath("received.mp3").toUtf8() + "'\n");
-    script.close();
-    QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile entry(home.filePath(QStringLiteral("data/applications/recorder.desktop")));
-    QVERIFY(entry.open(QIODevice::WriteOnly));
-    entry.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + recorder.toUtf8()
-                + " %f\nMimeType=audio/mpeg;\n");
-    entry.close();
-    QFile defaults(home.filePath(QStringLiteral("config/mimeapps.list")));
-    QVERIFY(defaults.open(QIODevice::WriteOnly));
-    defaults.write("[Default Applications]\naudio/mpeg=recorder.desktop\n");
-    defaults.close();
+    PrivateDesktop desktop;
+    QVERIFY(desktop.create(home.path(),
+                           "cp -- \"$1\" '" + home.filePath("received.part").toUtf8() + "' && mv -- '"
+                               + home.filePath("received.part").toUtf8() + "' '"
+                               + home.filePath("received.mp3").toUtf8() + "'"));
 
     QProcessEnvironment env = m_x->environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
-    env.remove(QStringLiteral("DESKTOP_SESSION"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("data")) + QStringLiteral(":/usr/share"));
-    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    desktop.applyTo(env);
     m_program.setProcessEnvironment(env);
     m_program.setProcessChannelMode(QProcess::ForwardedChannels);
     m_program.start(QString::fromUtf8(WUXIA_PROGRAM), {});

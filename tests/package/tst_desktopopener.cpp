@@ -3,6 +3,7 @@
 // without xdg-open (a trap of that name first on PATH must stay untouched).
 
 #include "DesktopOpener.h"
+#include "PrivateDesktop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,28 +27,18 @@ void writeFile(const QString &path, const QByteArray &text, bool executable = fa
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// A desktop of its own: data and config folders with one MP3 program, and no other.
+// A desktop of its own whose MP3 program records its arguments, and a trap named xdg-open
+// first on PATH.
 void makePrivateDesktop(const QString &root)
 {
-    const QString recorder = root + "/bin/recorder";
-    writeFile(recorder, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" + QFile::encodeName(root)
-                            + "/handled.tmp\"\nmv \"" + QFile::encodeName(root) + "/handled.tmp\" \""
-                            + QFile::encodeName(root) + "/handled\"\n",
-              true);
+    PrivateDesktop desktop;
+    const QByteArray handled = QFile::encodeName(root + "/handled");
+    if (!desktop.create(root, "printf '%s\\n' \"$#\" \"$1\" > '" + handled + ".tmp' && mv '" + handled
+                                  + ".tmp' '" + handled + "'"))
+        qFatal("cannot make the private desktop");
+    desktop.applyToThisProcess();
     writeFile(root + "/bin/xdg-open",
               "#!/bin/sh\ntouch \"" + QFile::encodeName(root) + "/xdg-open-ran\"\nexit 4\n", true);
-    writeFile(root + "/data/applications/recorder.desktop",
-              "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + QFile::encodeName(recorder)
-                  + " %f\nMimeType=audio/mpeg;\n");
-    writeFile(root + "/config/mimeapps.list",
-              "[Default Applications]\naudio/mpeg=recorder.desktop\n");
-    QDir().mkpath(root + "/empty");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
-    // The system's MIME database stays visible; its applications and defaults do not.
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(root + "/data") + ":/usr/share");
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + "/empty"));
-    qunsetenv("XDG_CURRENT_DESKTOP");
     qputenv("PATH", QFile::encodeName(root + "/bin") + ':' + qgetenv("PATH"));
 }
 
