@@ -80,6 +80,13 @@ public:
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // The real program's exit status is what these tests read. LeakSanitizer's check at
+        // exit stops every thread, and with the X, GLib and GStreamer threads of a real
+        // session its tracer now and then crashes, turning a clean end into status 1; leaks
+        // are checked by the unit tests and the soak runs instead.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
         return env;
     }
 
