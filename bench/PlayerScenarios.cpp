@@ -14,6 +14,7 @@
 #include "Scenarios.h"
 
 #include "Measure.h"
+#include "Windows.h"
 
 #include "Application.h"
 #include "DirListBox.h"
@@ -52,65 +53,11 @@ namespace bench {
 
 namespace {
 
-// A message box would wait for a user who is not there: it is printed and counted instead.
-class PrintedMessages : public platform::MessageBoxes
-{
-public:
-    void show(const QString &prompt, int, const QString &) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(prompt));
-        ++count;
-    }
-    int count = 0;
-};
-
-// The program's guide and player windows, as main() defines them.
-struct Windows {
-    Windows()
-    {
-        registry.define(app::WindowClass::Form1,
-                        [](app::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
-        registry.define(app::WindowClass::mp3test, [](app::WindowRegistry &r) {
-            return std::make_unique<player::mp3test>(r);
-        });
-        if (auto *application = platform::Application::current())
-            application->setMessageBoxes(&messages);
-    }
-    guide::Form1 &guide()
-    {
-        return static_cast<guide::Form1 &>(registry.instance(app::WindowClass::Form1));
-    }
-    player::mp3test &player()
-    {
-        return static_cast<player::mp3test &>(registry.instance(app::WindowClass::mp3test));
-    }
-    bool showGuide()
-    {
-        registry.Show(app::WindowClass::Form1);
-        return QTest::qWaitForWindowExposed(guide().window().windowHandle());
-    }
-    bool showPlayer()
-    {
-        registry.Show(app::WindowClass::mp3test);
-        return QTest::qWaitForWindowExposed(player().window().windowHandle());
-    }
-
-    PrintedMessages messages;
-    app::WindowRegistry registry;
-};
 
 int fail(const char *what)
 {
     std::fprintf(stderr, "wuxia-bench: %s\n", what);
     return 1;
-}
-
-// Press and release on a painted hotspot, through the window as the pointer would.
-void click(platform::Form &form, const QWidget *hotspot)
-{
-    const QPoint at = hotspot->mapTo(&form, hotspot->rect().center());
-    QTest::mousePress(form.windowHandle(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, at);
 }
 
 constexpr int kPlayHotspot = 0;
@@ -288,12 +235,12 @@ int runMemoryPlay(int argc, char **argv)
     Windows windows;
     if (!windows.showGuide())
         return fail("the guide window was not shown");
-    click(windows.guide().window(), windows.guide().Label1.at(kPlayerButton));
+    clickHotspot(*windows.guide().Label1.at(kPlayerButton));
     auto &player = windows.player();
     if (!player.isLoaded() || !QTest::qWaitForWindowExposed(player.window().windowHandle()))
         return fail("the guide did not open the player");
     player.Text1->setText(mp3);
-    click(player.window(), player.Label2[kPlayHotspot]);
+    clickHotspot(*player.Label2[kPlayHotspot]);
     if (!awaitPosition(player, 5000))
         return fail("the back end did not start playing");
     QTest::qWait(2000); // two seconds of sound
@@ -396,7 +343,7 @@ int runPlay(int argc, char **argv)
     // Returns {estimated ms, upper bound ms} from the click to the first sound after `from`.
     auto clickToSound = [&](qint64 from, double *handlerMs) -> std::pair<double, double> {
         const double clicked = wallMs();
-        click(player.window(), player.Label2[kPlayHotspot]);
+        clickHotspot(*player.Label2[kPlayHotspot]);
         *handlerMs = wallMs() - clicked;
         const double deadline = wallMs() + 5000;
         qint64 sound = -1;
@@ -412,7 +359,7 @@ int runPlay(int argc, char **argv)
     if (first < 0)
         return fail("no sound after the click");
     QTest::qWait(500);
-    click(player.window(), player.Label2[kStopHotspot]);
+    clickHotspot(*player.Label2[kStopHotspot]);
     QTest::qWait(700);
     const qint64 quietFrom = recorder.frames();
     QTest::qWait(300);
@@ -447,16 +394,16 @@ int runSoakPlayer(int argc, char **argv)
     // Open from the guide, play until the back end's position moves, close with the back
     // hotspot; the closed window's widgets are deleted before the next cycle.
     auto cycle = [&] {
-        click(guide.window(), guide.Label1.at(kPlayerButton));
+        clickHotspot(*guide.Label1.at(kPlayerButton));
         if (!player.isLoaded() || !QTest::qWaitForWindowExposed(player.window().windowHandle()))
             return false;
         player.Text1->setText(mp3);
         if (play) {
-            click(player.window(), player.Label2[kPlayHotspot]);
+            clickHotspot(*player.Label2[kPlayHotspot]);
             if (!awaitPosition(player, 5000))
                 return false;
         }
-        click(player.window(), player.Label2[kBackHotspot]);
+        clickHotspot(*player.Label2[kBackHotspot]);
         if (player.isLoaded())
             return false;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

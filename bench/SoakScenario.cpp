@@ -4,6 +4,7 @@
 #include "Scenarios.h"
 
 #include "Measure.h"
+#include "Windows.h"
 
 #include "Application.h"
 #include "Form1.h"
@@ -20,21 +21,14 @@ namespace bench {
 int runSoakTopics(int argc, char **argv)
 {
     platform::Application application(argc, argv);
-    app::WindowRegistry registry;
-    registry.define(app::WindowClass::Form1,
-                    [](app::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
-    registry.Show(app::WindowClass::Form1);
-    auto &guide = static_cast<guide::Form1 &>(registry.instance(app::WindowClass::Form1));
-    QWindow *window = guide.window().windowHandle();
-    if (!QTest::qWaitForWindowExposed(window))
+    Windows windows;
+    if (!windows.showGuide())
         return 1;
+    guide::Form1 &guide = windows.guide();
 
     constexpr int kTopics = 6; // money, endings, walkthrough, side stories, bugs, cheat keys
     auto click = [&](int index) {
-        const platform::Label *hotspot = guide.Label1.at(size_t(index));
-        const QPoint at = hotspot->mapTo(&guide.window(), hotspot->rect().center());
-        QTest::mousePress(window, Qt::LeftButton, {}, at);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        clickHotspot(*guide.Label1.at(size_t(index)));
         QCoreApplication::processEvents();
     };
     // One round first: every topic's text and the glyphs it needs are laid out once.

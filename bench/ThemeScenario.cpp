@@ -6,6 +6,7 @@
 #include "Scenarios.h"
 
 #include "Measure.h"
+#include "Windows.h"
 
 #include "Application.h"
 #include "Form1.h"
@@ -48,21 +49,14 @@ int runTheme(int argc, char **argv)
     platform::Application application(argc, argv);
     const QString out = qEnvironmentVariable("BENCH_RECORDER_OUT");
     QFile::remove(out);
-    app::WindowRegistry registry;
-    registry.define(app::WindowClass::Form1,
-                    [](app::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
-    registry.Show(app::WindowClass::Form1);
-    auto &guide = static_cast<guide::Form1 &>(registry.instance(app::WindowClass::Form1));
-    QWindow *window = guide.window().windowHandle();
-    if (!QTest::qWaitForWindowExposed(window))
+    Windows windows;
+    if (!windows.showGuide())
         return 1;
+    guide::Form1 &guide = windows.guide();
     QTest::qWait(200);
 
-    const platform::Label *hotspot = guide.Label1.at(6);
-    const QPoint at = hotspot->mapTo(&guide.window(), hotspot->rect().center());
     const double click = wallMs();
-    QTest::mousePress(window, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    clickHotspot(*guide.Label1.at(6));
     const double handlerDone = wallMs();
     const auto [started, file] = awaitRecorder(out, 0);
     if (started < 0)

@@ -75,7 +75,20 @@ def table(rows):
     return "\n".join(lines)
 
 
-class Xvfb:
+class Server:
+    """A helper server started by the script; stop() ends it, politely first."""
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Xvfb(Server):
     def __init__(self):
         for n in range(150 + os.getpid() % 200, 700, 11):
             if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
@@ -93,14 +106,6 @@ class Xvfb:
             self.stop()
         raise RuntimeError("could not start Xvfb")
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
 
 def run(cmd, env, timeout=120):
@@ -217,7 +222,7 @@ def main():
                              None, info=True)
     rows["theme"] = Row("theme: click to the MP3 handler started", "ms", "<= 100 ms", None, 100)
     rows["theme_handler"] = Row("(info) theme: the program's part, click handled (extract, "
-                                "start xdg-open)", "ms", "-", None, None, info=True)
+                                "start the handler)", "ms", "-", None, None, info=True)
     rows["theme_xdg"] = Row("(info) theme: xdg-open alone to the handler started", "ms", "-",
                             None, None, info=True)
     rows["soak_player"] = Row("soak: RSS growth, 1,000 player open-play-close", "MiB",
@@ -315,7 +320,7 @@ def main():
     print(table(rows.values()))
 
 
-class PulseServer:
+class PulseServer(Server):
     """A private PulseAudio server whose only sink, "bench", discards what it is given; its
     monitor is what the play scenario records."""
 
@@ -340,14 +345,6 @@ class PulseServer:
         self.stop()
         raise RuntimeError("could not start pulseaudio")
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
 
 def make_mp3(runtime):

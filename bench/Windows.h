@@ -1,0 +1,75 @@
+#pragma once
+
+// The program's guide and player windows for the in-process scenarios, built as main()
+// builds them, with message boxes printed instead of waiting for a user.
+
+#include "Application.h"
+#include "Form1.h"
+#include "Label.h"
+#include "WindowRegistry.h"
+#include "mp3test.h"
+
+#include <QTest>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace bench {
+
+// A message box would wait for a user who is not there: it is printed and counted instead.
+class PrintedMessages : public platform::MessageBoxes
+{
+public:
+    void show(const QString &prompt, int, const QString &) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(prompt));
+        ++count;
+    }
+    int count = 0;
+};
+
+// The registry with both windows defined, as main() defines them.
+struct Windows {
+    Windows()
+    {
+        registry.define(app::WindowClass::Form1,
+                        [](app::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
+        registry.define(app::WindowClass::mp3test, [](app::WindowRegistry &r) {
+            return std::make_unique<player::mp3test>(r);
+        });
+        if (auto *application = platform::Application::current())
+            application->setMessageBoxes(&messages);
+    }
+    guide::Form1 &guide()
+    {
+        return static_cast<guide::Form1 &>(registry.instance(app::WindowClass::Form1));
+    }
+    player::mp3test &player()
+    {
+        return static_cast<player::mp3test &>(registry.instance(app::WindowClass::mp3test));
+    }
+    bool showGuide()
+    {
+        registry.Show(app::WindowClass::Form1);
+        return QTest::qWaitForWindowExposed(guide().window().windowHandle());
+    }
+    bool showPlayer()
+    {
+        registry.Show(app::WindowClass::mp3test);
+        return QTest::qWaitForWindowExposed(player().window().windowHandle());
+    }
+
+    PrintedMessages messages;
+    app::WindowRegistry registry;
+};
+
+// A left click on a hotspot, through its window as the pointer would give it.
+inline void clickHotspot(const platform::Label &hotspot)
+{
+    QWidget *form = hotspot.window();
+    const QPoint at = hotspot.mapTo(form, hotspot.rect().center());
+    QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+} // namespace bench
