@@ -81,7 +81,6 @@ soak: deps
 	@test -f $(TEST_BUILD)/build.ninja || cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DWUXIA_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS) --target soak_runs
 	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen SOAK_SECONDS=$(SOAK_SECONDS) \
-		QT_LOGGING_RULES='qt.multimedia.*=false' \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		tests/bin/soak_runs all

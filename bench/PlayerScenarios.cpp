@@ -22,13 +22,13 @@
 #include "Form.h"
 #include "Form1.h"
 #include "Label.h"
+#include "MediaPlayer.h"
 #include "TextBox.h"
 #include "WindowRegistry.h"
 #include "mp3test.h"
 
 #include <QDir>
 #include <QKeyEvent>
-#include <QMediaPlayer>
 #include <QTest>
 
 #include <atomic>
@@ -65,14 +65,14 @@ constexpr int kBackHotspot = 1;
 constexpr int kStopHotspot = 2;
 constexpr int kPlayerButton = 7; // the guide's hotspot that opens the player
 
-// Waits, pumping events, until the player's back end has the file playing (its position
+// Waits, pumping events, until the player's component has the file playing (its position
 // moves); false after the timeout.
 bool awaitPosition(player::mp3test &player, int timeoutMs)
 {
-    auto *backEnd = player.window().findChild<QMediaPlayer *>();
+    auto *component = player.window().findChild<media::MediaPlayer *>();
     const double deadline = wallMs() + timeoutMs;
     while (wallMs() < deadline) {
-        if (backEnd && backEnd->position() > 0)
+        if (component && component->position() > 0)
             return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -242,7 +242,7 @@ int runMemoryPlay(int argc, char **argv)
     player.Text1->setText(mp3);
     clickHotspot(*player.Label2[kPlayHotspot]);
     if (!awaitPosition(player, 5000))
-        return fail("the back end did not start playing");
+        return fail("the player did not start playing");
     QTest::qWait(2000); // two seconds of sound
     std::printf("vmhwm_kb %ld\nvmrss_kb %ld\n", statusKb("VmHWM"), statusKb("VmRSS"));
     return windows.messages.count == 0 ? 0 : 1;
@@ -382,7 +382,7 @@ int runSoakPlayer(int argc, char **argv)
     const QString mp3 = QString::fromLocal8Bit(argv[2]);
     const int cycles = argc > 3 ? std::atoi(argv[3]) : 1000;
     // "open-close": the same cycles without playing, to tell the window's share from the
-    // back end's.
+    // player's.
     const bool play = !(argc > 4 && std::strcmp(argv[4], "open-close") == 0);
     platform::Application application(argc, argv);
     Windows windows;
@@ -391,7 +391,7 @@ int runSoakPlayer(int argc, char **argv)
     auto &guide = windows.guide();
     auto &player = windows.player();
 
-    // Open from the guide, play until the back end's position moves, close with the back
+    // Open from the guide, play until the sound server has some of it, close with the back
     // hotspot; the closed window's widgets are deleted before the next cycle.
     auto cycle = [&] {
         clickHotspot(*guide.Label1.at(kPlayerButton));
@@ -410,7 +410,7 @@ int runSoakPlayer(int argc, char **argv)
         QCoreApplication::processEvents();
         return true;
     };
-    for (int i = 0; i < 20; ++i) // caches, the font's glyphs and the back end's plug-ins
+    for (int i = 0; i < 20; ++i) // caches, the font's glyphs and the decoder
         if (!cycle())
             return fail("a warm-up cycle failed");
     const long before = statusKb("VmRSS");

@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev libglib2.0-dev
-  # run time: sound back end, Chinese font, Qt's own Chinese texts, desktop hand-over (the
-  # MIME database tells an MP3 by its name; xdg-open and `file` where no default is set)
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good libqt6multimedia6
+  build-essential cmake ninja-build pkg-config qt6-base-dev libglib2.0-dev
+  libmpg123-dev libpulse-dev
+  # run time: Chinese font, Qt's own Chinese texts, desktop hand-over (the MIME database
+  # tells an MP3 by its name; xdg-open and `file` where no default is set)
   qt6-translations-l10n fonts-wqy-microhei xdg-utils file shared-mime-info
   # tests on a real X server, a private sound server, fuzzing
   xvfb xauth xdotool x11-utils imagemagick openbox pulseaudio pulseaudio-utils

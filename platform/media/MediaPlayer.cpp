@@ -4,12 +4,11 @@
 #include "MsgBox.h"
 #include "RuntimeError.h"
 
-#include <QAudioOutput>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -67,44 +66,45 @@ StateRecord MediaPlayer::readState(const QByteArray &storedState)
     return record;
 }
 
-MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner) : Dispatch(owner)
+namespace {
+
+QString notFound(const QString &path)
+{
+    return QStringLiteral("找不到文件“%1”。").arg(path);
+}
+
+QString notReadable(const QString &path)
+{
+    return QStringLiteral("无法读取文件“%1”：没有读取它的权限。").arg(path);
+}
+
+// The name the sound server shows for the component's sound: its window's title.
+QByteArray soundName(const QObject *owner)
+{
+    const auto *window = qobject_cast<const QWidget *>(owner);
+    const QString title = window ? window->windowTitle() : QString();
+    return (title.isEmpty() ? QCoreApplication::applicationName() : title).toUtf8();
+}
+
+} // namespace
+
+MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner)
+    : Dispatch(owner), m_playback(this, soundName(owner))
 {
     const StateRecord state = readState(storedState);
     m_source = state.values[kStoredSource - 1].toString();
     m_startSwitch = state.values[kStoredStartSwitch - 1].toBool();
-
-    m_output = new QAudioOutput(this);
     const double decibels = state.values[kStoredVolume - 1].toInt32() / 100.0;
-    m_output->setVolume(float(std::clamp(std::pow(10.0, decibels / 20.0), 0.0, 1.0)));
-    m_player = new QMediaPlayer(this);
-    m_player->setAudioOutput(m_output);
-    m_player->setLoops(state.values[kStoredPlayCount - 1].toInt32());
-    m_player->setPlaybackRate(state.values[kStoredRate - 1].toDouble());
-    // Failures arrive after the call that caused them has returned; the message waits until
-    // the back end's own signal has finished.
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString &detail) {
-                playbackFailed(int(error), detail);
-            },
-            Qt::QueuedConnection);
-    // A file the back end opens without an error can still hold no sound (a picture renamed
-    // .mp3 opens as a still image and "plays" in silence): once it is loaded, it must have audio.
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                const bool loaded = status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia
-                    || status == QMediaPlayer::EndOfMedia;
-                if (status == QMediaPlayer::InvalidMedia || (loaded && !m_player->hasAudio()))
-                    playbackFailed(int(QMediaPlayer::FormatError), QStringLiteral("no audio stream"));
-            },
-            Qt::QueuedConnection);
+    m_volume = std::clamp(std::pow(10.0, decibels / 20.0), 0.0, 1.0);
+    m_plays = state.values[kStoredPlayCount - 1].toInt32();
+    m_speed = state.values[kStoredRate - 1].toDouble();
+    m_playback.onFailure = [this](Playback::Failure failure, const QString &path) {
+        playbackFailed(failure, path);
+    };
 }
 
-MediaPlayer::~MediaPlayer()
-{
-    // The sound ends with the component.
-    if (m_player)
-        m_player->stop();
-}
+// The sound ends with the component (its playback stops as it goes).
+MediaPlayer::~MediaPlayer() = default;
 
 void MediaPlayer::put(int memberId, const Variant &value)
 {
@@ -128,27 +128,21 @@ Variant MediaPlayer::call(int memberId, const QList<Variant> &arguments)
     if (!arguments.isEmpty())
         throw platform::RuntimeError(
             QStringLiteral("参数个数不对：成员 %1 不带参数，却收到 %2 个").arg(memberId).arg(arguments.size()));
-    stop();
+    m_playback.stop();
     return Variant();
-}
-
-bool MediaPlayer::isPlaying() const
-{
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
 }
 
 void MediaPlayer::start()
 {
-    m_player->stop();
-    m_failureShown = false;
-    // The path is only ever a file name for the back end: no shell or command sees it.
+    m_playback.stop();
+    // The path is only ever a file name to open: no shell or command sees it.
     if (m_source.isEmpty()) {
         tell(QStringLiteral("没有可播放的文件：文件路径是空的。\n请先在文件列表中选择一个 MP3 文件。"));
         return;
     }
     const QFileInfo file(m_source);
     if (!file.exists()) {
-        tell(QStringLiteral("找不到文件“%1”。").arg(m_source));
+        tell(notFound(m_source));
         return;
     }
     if (file.isDir()) {
@@ -156,39 +150,34 @@ void MediaPlayer::start()
         return;
     }
     if (!file.isReadable()) {
-        tell(QStringLiteral("无法读取文件“%1”：没有读取它的权限。").arg(m_source));
+        tell(notReadable(m_source));
         return;
     }
-    // The source is loaded afresh every time: the back end, given the same source again after
-    // a stop, sometimes plays it to the end in silence.
-    m_player->setSource(QUrl());
-    m_player->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
-    m_player->play();
+    m_playback.start({file.absoluteFilePath(), m_plays, m_speed, m_volume});
 }
 
-void MediaPlayer::stop()
+void MediaPlayer::playbackFailed(Playback::Failure failure, const QString &path)
 {
-    m_player->stop();
-}
-
-void MediaPlayer::playbackFailed(int error, const QString &detail)
-{
-    if (m_failureShown || error == QMediaPlayer::NoError)
-        return;
-    m_failureShown = true;
-    m_player->stop();
-    const QString path = m_player->source().toLocalFile();
     QString message;
-    if (detail.contains(QLatin1String("missing a plug-in")))
-        message = QStringLiteral("无法播放“%1”：缺少解码这种文件所需的 GStreamer 插件"
-                                 "（例如 gstreamer1.0-plugins-good）。")
-                      .arg(path);
-    else if (error == QMediaPlayer::AccessDeniedError)
-        message = QStringLiteral("无法读取文件“%1”：没有读取它的权限。").arg(path);
-    else if (error == QMediaPlayer::ResourceError || error == QMediaPlayer::FormatError)
+    switch (failure) {
+    case Playback::Failure::Missing:
+        message = notFound(path);
+        break;
+    case Playback::Failure::NotReadable:
+        message = notReadable(path);
+        break;
+    case Playback::Failure::NotAudio:
         message = QStringLiteral("无法播放“%1”：它不是可以播放的音频文件，或者文件已损坏。").arg(path);
-    else
-        message = QStringLiteral("无法播放“%1”：%2").arg(path, detail);
+        break;
+    case Playback::Failure::NoSoundServer:
+        message = QStringLiteral("无法播放“%1”：连接不上声音服务器。\n"
+                                 "请确认系统的声音服务（PulseAudio 或 PipeWire）正在运行。")
+                      .arg(path);
+        break;
+    case Playback::Failure::SoundServerLost:
+        message = QStringLiteral("播放“%1”时，与声音服务器的连接中断了。").arg(path);
+        break;
+    }
     platform::runHandler([&] { tell(message); });
 }
 

@@ -1,19 +1,17 @@
 #pragma once
 
 #include "Dispatch.h"
+#include "Playback.h"
 #include "StateRecord.h"
 
 #include <QByteArray>
 #include <QString>
 
-class QAudioOutput;
-class QMediaPlayer;
-
 namespace media {
 
 // The program's media player component: out of sight, never focused, reached only through
-// its numbered members. It plays through the system's sound server and never waits for a
-// file to open or to play. A source that cannot be played is reported to the user in a
+// its numbered members. It plays through the session's sound server on a thread of its own
+// and never waits for a file to open or to play. A source that cannot be played is reported to the user in a
 // message; playing and stopping go on working afterwards.
 //
 // Members:
@@ -42,20 +40,22 @@ public:
     static StateRecord readState(const QByteArray &storedState);
 
     // What the component is doing (tests and diagnostics).
-    bool isPlaying() const;
+    bool isPlaying() const { return m_playback.isPlaying(); }
+    // Milliseconds of the current source handed to the sound server.
+    qint64 position() const { return m_playback.position(); }
     QString source() const { return m_source; }
 
 private:
     void start();
-    void stop();
-    void playbackFailed(int error, const QString &detail);
+    void playbackFailed(Playback::Failure failure, const QString &path);
     void tell(const QString &message);
 
     QString m_source;
     bool m_startSwitch = false;
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
-    bool m_failureShown = false;
+    int m_plays = 1;
+    double m_speed = 1;
+    double m_volume = 1;
+    Playback m_playback;
 };
 
 } // namespace media

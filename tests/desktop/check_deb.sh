@@ -59,18 +59,15 @@ while read -r lib; do
     [ -n "$pkg" ] || fail "no package owns $path ($lib)"
     expected+=("$pkg")
 done < <(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-# ... the packages of the Qt plugins it loads (the X11 platform, the GStreamer media back
-# end) ...
-for plugin in platforms/libqxcb.so multimedia/libgstreamermediaplugin.so; do
+# ... the package of the Qt plugin it loads (the X11 platform) ...
+for plugin in platforms/libqxcb.so; do
     pkg=$(dpkg -S "*/qt6/plugins/$plugin" 2>/dev/null | head -n1 | cut -d: -f1)
     [ -n "$pkg" ] || fail "no package holds the Qt plugin $plugin"
     expected+=("$pkg")
 done
-# ... and what it needs without linking: the GStreamer plugins that decode MP3 and reach the
-# sound device, the Chinese font, Qt's Chinese texts, and xdg-open with `file`, which hand
-# the theme music to the desktop's player.
-expected+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-wqy-microhei
-           qt6-translations-l10n xdg-utils file)
+# ... and what it needs without linking: the Chinese font, Qt's Chinese texts, and xdg-open
+# with `file`, which hand the theme music to the desktop's player.
+expected+=(fonts-wqy-microhei qt6-translations-l10n xdg-utils file)
 
 depends=$(field Depends)
 names=$(echo "$depends" | tr ',' '\n' | sed 's/(.*//; s/^ *//; s/ *$//' | sort)

@@ -1,8 +1,10 @@
 // Real sound: the media component plays an MP3 into a private PulseAudio server whose only
 // sink discards what it gets; a recording of that sink's monitor shows the tone arriving
-// while it plays, silence once it is stopped, and the tone again when it is started again.
+// while it plays, silence once it is stopped, and the tone again when it is started again;
+// the server's own list of streams shows what plays.
 
 #include "MediaPlayer.h"
+#include "PrivateSoundServer.h"
 #include "TestApplication.h"
 #include "mp3test.h"
 
@@ -15,6 +17,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -63,81 +66,49 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        if (QStandardPaths::findExecutable("pulseaudio").isEmpty()
-            || QStandardPaths::findExecutable("parec").isEmpty())
-            QSKIP("pulseaudio or parec is not installed");
+        if (QStandardPaths::findExecutable("parec").isEmpty() || QStandardPaths::findExecutable("pactl").isEmpty())
+            QSKIP("parec or pactl is not installed");
+        if (const QString why = m_sound.start(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        m_sound.useInThisProcess();
         QVERIFY2(!QStandardPaths::findExecutable("lame").isEmpty(), "lame makes the test's MP3");
 
-        const QString socket = m_dir.filePath("native");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", m_dir.path());
-        env.insert("PULSE_RUNTIME_PATH", m_dir.path());
-        env.insert("HOME", m_dir.path());
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start("pulseaudio",
-                       {"--daemonize=no", "-n", "--exit-idle-time=-1", "--disable-shm=yes",
-                        "--load=module-null-sink sink_name=test",
-                        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket});
-        if (!m_server.waitForStarted(5000))
-            QSKIP("pulseaudio cannot start here");
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFile::exists(socket) && waited.elapsed() < 10000
-               && m_server.state() == QProcess::Running)
-            QTest::qWait(50);
-        if (!QFile::exists(socket))
-            QSKIP("pulseaudio started but offers no socket in this sandbox");
-        // Everything in this process that makes sound goes to the private server.
-        qputenv("PULSE_SERVER", QByteArray("unix:") + socket.toLocal8Bit());
-        m_clientEnv = env;
-        m_clientEnv.insert("PULSE_SERVER", "unix:" + socket);
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_server.state() == QProcess::Running) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(5000))
-                m_server.kill();
-        }
-    }
-
-    void playingSoundsAndStopSilences()
-    {
         const QString wav = m_dir.filePath("tone.wav");
-        const QString mp3 = m_dir.filePath("tone 音.mp3");
+        m_tone = m_dir.filePath("tone 音.mp3");
         {
             QFile file(wav);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(sineWav(440, 8.0, 0.5));
         }
         QProcess lame;
-        lame.start("lame", {"--quiet", "-b", "128", wav, mp3});
+        lame.start("lame", {"--quiet", "-b", "128", wav, m_tone});
         QVERIFY(lame.waitForFinished(30000));
         QCOMPARE(lame.exitCode(), 0);
+    }
 
+    void init()
+    {
+        m_messages.shown.clear();
+        platform::Application::current()->setMessageBoxes(&m_messages);
+    }
+
+    void playingSoundsAndStopSilences()
+    {
         QProcess recorder;
-        recorder.setProcessEnvironment(m_clientEnv);
-        recorder.start("parec", {"-d", "test.monitor", "--raw", "--format=s16le",
-                                 "--rate=44100", "--channels=1", "--latency-msec=20"});
-        QVERIFY(recorder.waitForStarted(5000));
+        startRecorder(recorder);
         QTest::qWait(500);
         const QByteArray before = recorder.readAllStandardOutput();
 
         QWidget owner;
-        MessageBoxRecorder messages;
-        platform::Application::current()->setMessageBoxes(&messages);
         auto *player = new media::MediaPlayer(player::activeMovie1State(), &owner);
-        player->put(media::MediaPlayer::SourceMember, media::Variant::fromString(mp3));
-        player->put(media::MediaPlayer::StartSwitchMember, media::Variant::fromBool(true));
+        play(player);
 
         // Give the tone time to arrive, then measure a second of it.
         QTest::qWait(1500);
         recorder.readAllStandardOutput();
         QTest::qWait(1000);
         const QByteArray playing = recorder.readAllStandardOutput();
-        QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.shown.value(0).prompt));
+        QVERIFY2(m_messages.shown.isEmpty(), qPrintable(m_messages.shown.value(0).prompt));
         QVERIFY(player->isPlaying());
 
         player->call(media::MediaPlayer::StopMember);
@@ -147,13 +118,12 @@ private slots:
         const QByteArray stopped = recorder.readAllStandardOutput();
 
         // Play again after stop, as the play button does, first briefly: the same file
-        // sounds again. (The back end has played a stopped source again in silence, its
-        // position running on.)
-        player->put(media::MediaPlayer::StartSwitchMember, media::Variant::fromBool(true));
+        // sounds again.
+        play(player);
         QTest::qWait(300);
         player->call(media::MediaPlayer::StopMember);
         QTest::qWait(700);
-        player->put(media::MediaPlayer::StartSwitchMember, media::Variant::fromBool(true));
+        play(player);
         QTest::qWait(1500);
         recorder.readAllStandardOutput();
         QTest::qWait(1000);
@@ -178,10 +148,113 @@ private slots:
         QVERIFY2(loudAgain > 0.2 && loudAgain < 0.5, qPrintable(QString::number(loudAgain)));
     }
 
+    // Presses on play and stop as fast as the window takes them leave one stream playing the
+    // last choice, never two sounds on top of each other, and the window never waits.
+    void rapidPlayAndStopLeaveOneSound()
+    {
+        QWidget owner;
+        auto *player = new media::MediaPlayer(player::activeMovie1State(), &owner);
+        for (int i = 0; i < 200; ++i) {
+            play(player);
+            if (i % 3 != 2)
+                player->call(media::MediaPlayer::StopMember);
+            if (i % 10 == 0)
+                QCoreApplication::processEvents();
+        }
+        play(player);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 500, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(playingStreams(), 1);
+        QVERIFY(player->isPlaying());
+        QVERIFY2(m_messages.shown.isEmpty(), qPrintable(m_messages.shown.value(0).prompt));
+        player->call(media::MediaPlayer::StopMember);
+        QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, 5000);
+        QVERIFY(!player->isPlaying());
+    }
+
+    // The component closing while it plays ends the sound with it.
+    void closingEndsTheSound()
+    {
+        auto owner = std::make_unique<QWidget>();
+        auto *player = new media::MediaPlayer(player::activeMovie1State(), owner.get());
+        play(player);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 1, 5000);
+        owner.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, 5000);
+    }
+
+    // No sound server, or one that goes away while the file plays: the user is told, in
+    // Chinese, naming the file; the component is stopped and takes the next command.
+    void aMissingOrLostSoundServerIsReported()
+    {
+        QWidget owner;
+        owner.setWindowTitle(QStringLiteral("MP3 音乐播放器"));
+        auto *player = new media::MediaPlayer(player::activeMovie1State(), &owner);
+
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(m_dir.filePath("no-such-socket")));
+        play(player);
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages.shown.size(), 1, 10000);
+        qputenv("PULSE_SERVER", server);
+        QVERIFY2(m_messages.shown[0].prompt.contains(QStringLiteral("连接不上声音服务器")),
+                 qPrintable(m_messages.shown[0].prompt));
+        QVERIFY(m_messages.shown[0].prompt.contains(m_tone));
+        QCOMPARE(m_messages.shown[0].title, QStringLiteral("MP3 音乐播放器"));
+        QVERIFY(!player->isPlaying());
+
+        PrivateSoundServer doomed;
+        if (const QString why = doomed.start(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        doomed.useInThisProcess();
+        play(player);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 0, 10000);
+        doomed.kill();
+        qputenv("PULSE_SERVER", server);
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages.shown.size(), 2, 10000);
+        QVERIFY2(m_messages.shown[1].prompt.contains(QStringLiteral("与声音服务器的连接中断了")),
+                 qPrintable(m_messages.shown[1].prompt));
+        QVERIFY(!player->isPlaying());
+
+        // The next play, on a server that is there, sounds.
+        play(player);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 0, 10000);
+        QVERIFY(player->isPlaying());
+        QCOMPARE(m_messages.shown.size(), 2);
+        player->call(media::MediaPlayer::StopMember);
+    }
+
 private:
+    void play(media::MediaPlayer *player)
+    {
+        player->put(media::MediaPlayer::SourceMember, media::Variant::fromString(m_tone));
+        player->put(media::MediaPlayer::StartSwitchMember, media::Variant::fromBool(true));
+    }
+
+    void startRecorder(QProcess &recorder)
+    {
+        recorder.setProcessEnvironment(m_sound.clientEnvironment());
+        recorder.start("parec", {"-d", "test.monitor", "--raw", "--format=s16le", "--rate=44100",
+                                 "--channels=1", "--latency-msec=20"});
+        QVERIFY(recorder.waitForStarted(5000));
+    }
+
+    // The playback streams the server has, as its own tool lists them.
+    int playingStreams()
+    {
+        QProcess pactl;
+        pactl.setProcessEnvironment(m_sound.clientEnvironment());
+        pactl.start("pactl", {"list", "short", "sink-inputs"});
+        if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+            return -1;
+        return int(pactl.readAllStandardOutput().count('\n'));
+    }
+
     QTemporaryDir m_dir;
-    QProcess m_server;
-    QProcessEnvironment m_clientEnv;
+    PrivateSoundServer m_sound;
+    QString m_tone;
+    MessageBoxRecorder m_messages;
 };
 
 WUXIA_TEST_MAIN(TestPlaybackSound)

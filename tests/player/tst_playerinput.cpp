@@ -9,6 +9,7 @@
 #include "Label.h"
 #include "MediaPlayer.h"
 #include "PackagedFile.h"
+#include "PrivateSoundServer.h"
 #include "TestApplication.h"
 #include "TextBox.h"
 #include "WindowRegistry.h"
@@ -84,6 +85,11 @@ private slots:
         writeFile(music.filePath(QStringLiteral("gone.mp3")), song.left(100001));
         writeFile(music.filePath(QStringLiteral("album/a.mp3")), song.left(100001));
         QVERIFY(QDir::setCurrent(m_music));
+
+        // What plays goes to a sound server of the test's own.
+        m_noSound = m_sound.start();
+        if (m_noSound.isEmpty())
+            m_sound.useInThisProcess();
     }
 
     void init()
@@ -146,13 +152,15 @@ private slots:
             path = QDir(m_music).filePath(chosen);
             QCOMPARE(m_window->Text1->Text(), path);
         }
+        if (says.isEmpty() && !m_noSound.isEmpty())
+            QSKIP(qPrintable(m_noSound));
         play();
         if (says.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(component()->isPlaying(), 10000);
-            QTest::qWait(1500); // a failure to decode would have been reported by now
-            // Without a sound server the sink may run ahead of the clock and reach the end of
-            // these 12 seconds early, so only the start and the silence of errors count.
+            // The sound server takes half a second of it (it plays in real time), with no
+            // word of a failure.
+            QTRY_VERIFY_WITH_TIMEOUT(component()->position() > 500 || !m_recorder.shown.isEmpty(), 10000);
             QVERIFY2(m_recorder.shown.isEmpty(), qPrintable(m_recorder.shown.value(0).prompt));
+            QVERIFY(component()->isPlaying());
             QCOMPARE(component()->source(), path);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(m_recorder.shown.size(), 1, 10000);
@@ -174,6 +182,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_recorder.shown.size(), 1, 10000);
         QVERIFY2(m_recorder.shown[0].prompt.contains(QStringLiteral("找不到文件")), qPrintable(m_recorder.shown[0].prompt));
         // The next choice plays.
+        if (!m_noSound.isEmpty())
+            QSKIP(qPrintable(m_noSound));
         select(QStringLiteral("cut.mp3"));
         play();
         QTRY_VERIFY_WITH_TIMEOUT(component()->isPlaying(), 10000);
@@ -269,6 +279,8 @@ private:
     QString m_music;
     app::WindowRegistry m_registry;
     std::unique_ptr<player::mp3test> m_window;
+    PrivateSoundServer m_sound;
+    QString m_noSound; // why nothing can play here, if so
     MessageBoxRecorder m_recorder;
     qint64 m_slowest = 0;
 };

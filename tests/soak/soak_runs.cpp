@@ -5,7 +5,8 @@
 // LeakSanitizer reports any leak when the process ends.
 //
 // player: 1,000 times the guide window's player button, a file chosen in the file list, play
-//         on the real media component, a moment of playing, then back. After every cycle the
+//         on the real media component into a private sound server until the server has some
+//         of it, then back. After every cycle the
 //         program has exactly the widgets it had before the first.
 // topics: 10,000 clicks on the six text topics of the guide window, each showing its text.
 
@@ -15,6 +16,7 @@
 #include "Label.h"
 #include "MediaPlayer.h"
 #include "PackagedFile.h"
+#include "PrivateSoundServer.h"
 #include "TestApplication.h"
 #include "TextBox.h"
 #include "WindowRegistry.h"
@@ -90,6 +92,7 @@ long residentKiB()
 struct Soak {
     platform::Application &app;
     app::WindowRegistry &registry;
+    MessageBoxRecorder &boxes;
     qint64 limitMs;
 
     guide::Form1 &guide() { return static_cast<guide::Form1 &>(registry.instance(app::WindowClass::Form1)); }
@@ -126,7 +129,16 @@ struct Soak {
             if (component->source() != song.fileName())
                 return false;
             step("let it play");
-            QTest::qWait(5);
+            // Until the sound server has been handed some of it, so every cycle really plays.
+            QElapsedTimer playing;
+            playing.start();
+            while (component->position() == 0 && boxes.shown.isEmpty() && playing.elapsed() < 10000)
+                QTest::qWait(1);
+            if (!boxes.shown.isEmpty() || component->position() == 0) {
+                std::fprintf(stderr, "player: cycle %d did not play: %s\n", cycle,
+                             qPrintable(boxes.shown.value(0).prompt));
+                return false;
+            }
             step("back");
             click(w.Label2[1]);
             settle();
@@ -194,11 +206,18 @@ int main(int argc, char **argv)
         bool ok = true;
         const qint64 limitMs = qEnvironmentVariableIntValue("SOAK_SECONDS") > 0
             ? qint64(qEnvironmentVariableIntValue("SOAK_SECONDS")) * 1000 : 600000;
-        Soak soak{app, registry, limitMs};
+        Soak soak{app, registry, boxes, limitMs};
         if (which == "topics" || which == "all")
             ok = soak.topics() && ok;
-        if (which == "player" || which == "all")
-            ok = soak.player() && ok;
+        if (which == "player" || which == "all") {
+            // The player plays into a sound server of the run's own.
+            PrivateSoundServer sound;
+            const QString why = sound.start();
+            if (!why.isEmpty())
+                std::fprintf(stderr, "player: no sound server: %s\n", qPrintable(why));
+            sound.useInThisProcess();
+            ok = why.isEmpty() && soak.player() && ok;
+        }
         for (const RecordedMessageBox &box : boxes.shown)
             std::fprintf(stderr, "message: %s\n", qPrintable(box.prompt));
         if (!boxes.shown.isEmpty())

@@ -81,7 +81,7 @@ public:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // The real program's exit status is what these tests read. LeakSanitizer's check at
-        // exit stops every thread, and with the X, GLib and GStreamer threads of a real
+        // exit stops every thread, and with the X, GLib and sound threads of a real
         // session its tracer now and then crashes, turning a clean end into status 1; leaks
         // are checked by the unit tests and the soak runs instead.
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+namespace media {
+
+// Plays MP3 files on a thread of its own, one at a time, so that nothing the decoder or the
+// sound server does can hold up the window: starting and stopping only leave a note for the
+// thread and return at once. Failures come back on the owner's thread, through onFailure.
+class Playback
+{
+public:
+    struct Request {
+        QString path;
+        int plays = 1;       // times the file is played, one after the other
+        double speed = 1;    // 1 is normal
+        double volume = 1;   // sample scale, 1 is full volume
+    };
+    enum class Failure {
+        Missing,         // the file went away before it was opened
+        NotReadable,     // it cannot be opened for reading
+        NotAudio,        // it holds no sound the decoder understands
+        NoSoundServer,   // there is no sound server to play it on
+        SoundServerLost, // the sound server went away while it played
+    };
+    using FailureHandler = std::function<void(Failure, const QString &path)>;
+
+    // Failures are handed to onFailure on the owner's thread while the owner lives.
+    Playback(QObject *owner, QByteArray applicationName);
+    ~Playback();
+    Playback(const Playback &) = delete;
+    Playback &operator=(const Playback &) = delete;
+
+    // Stops what plays and starts the file from its beginning.
+    void start(Request request);
+    void stop();
+    // From start until the file has played to its end, failed, or was stopped.
+    bool isPlaying() const;
+    // Milliseconds of sound handed to the sound server since the last start.
+    qint64 position() const;
+
+    FailureHandler onFailure;
+
+private:
+    struct Shared;
+    void failed(quint64 generation, Failure failure, const QString &path);
+
+    std::shared_ptr<Shared> m_shared;
+    bool m_threadStarted = false;
+};
+
+} // namespace media
