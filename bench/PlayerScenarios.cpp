@@ -240,6 +240,9 @@ int runMemoryPlay(int argc, char **argv)
     if (!player.isLoaded() || !QTest::qWaitForWindowExposed(player.window().windowHandle()))
         return fail("the guide did not open the player");
     player.Text1->setText(mp3);
+    QTest::qWait(500);
+    // The window's own share, before anything plays.
+    std::printf("open_vmhwm_kb %ld\n", statusKb("VmHWM"));
     clickHotspot(*player.Label2[kPlayHotspot]);
     if (!awaitPosition(player, 5000))
         return fail("the player did not start playing");

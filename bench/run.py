@@ -204,6 +204,10 @@ def main():
                                "bench-floor: skin + text", None, info=True),
         "mem_play": Row("memory: VmHWM, player window open and playing", "MiB", "<= 1.8 x",
                         "bench-minimal", 1.8),
+        "mem_open": Row("(info) memory: VmHWM, player window open, before it plays", "MiB", "-",
+                        "bench-minimal", None, info=True),
+        "mem_play_guide": Row("(info) memory: VmHWM, player window open and playing", "MiB", "-",
+                              "guide window shown (same run)", None, info=True),
         "sweep": Row("sweep: CPU of the reveal, 15,449 lines + 149 pumps, unpaced", "ms",
                      "<= 1.5 x", "same lines into a QImage", 1.5),
     }
@@ -273,6 +277,8 @@ def main():
                     if code != 0 or "vmhwm_kb" not in f:
                         raise RuntimeError("memory-play scenario failed")
                     rows["mem_play"].add(f["vmhwm_kb"] / 1024.0, ref["memory"])
+                    rows["mem_open"].add(f["open_vmhwm_kb"] / 1024.0, ref["memory"])
+                    rows["mem_play_guide"].add(f["vmhwm_kb"] / 1024.0, ev["memory"])
         if "sweep" in wanted:
             for _ in range(args.runs):
                 code, out = run([bench, "sweep"], env)

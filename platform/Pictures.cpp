@@ -4,6 +4,8 @@
 #include "RuntimeError.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QPalette>
 #include <QtEndian>
@@ -80,9 +82,23 @@ QImage decodePicture(const QByteArray &bytes)
 
 QIcon decodeIcon(const QByteArray &bytes)
 {
+    // One icon for the same bytes: the pixmaps made from an icon are cached under that icon,
+    // so a window that decoded its icon anew on every opening would leave a few kilobytes
+    // behind each time. The cache goes with the application, before its pixmaps would outlive it.
+    static QHash<QByteArray, QIcon> *decoded = nullptr;
+    if (!decoded) {
+        decoded = new QHash<QByteArray, QIcon>;
+        qAddPostRoutine([] {
+            delete decoded;
+            decoded = nullptr;
+        });
+    }
+    if (const auto found = decoded->constFind(bytes); found != decoded->constEnd())
+        return *found;
     QIcon icon;
     for (const QImage &image : readAll(bytes))
         icon.addPixmap(QPixmap::fromImage(image));
+    decoded->insert(bytes, icon);
     return icon;
 }
 

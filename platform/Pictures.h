@@ -11,7 +11,7 @@ namespace platform {
 // drawing. A picture that cannot be decoded raises a RuntimeError.
 QImage decodePicture(const QByteArray &bytes);
 
-// An icon file as a window icon.
+// An icon file as a window icon; the same bytes give the same icon.
 QIcon decodeIcon(const QByteArray &bytes);
 
 // An icon file as a mouse pointer at the system pointer size (32 x 32), hot spot at the

@@ -58,6 +58,17 @@ Mp3Decoder::Status Mp3Decoder::read(unsigned char *buffer, std::size_t capacity,
     size = 0;
     if (m_fd < 0)
         return Status::Error;
+    // A freshly opened file says its format here; the handle announces a new format at a
+    // read only when it differs from the last file's.
+    if (m_format.rate <= 0) {
+        int channels = 0, encoding = 0;
+        const int result = mpg123_getformat(m_handle, &m_format.rate, &channels, &encoding);
+        m_format.channels = channels;
+        if (result == MPG123_DONE)
+            return Status::End;
+        if (result != MPG123_OK || m_format.rate <= 0 || channels <= 0)
+            return Status::Error;
+    }
     // A read that neither ends nor gives samples is retried a bounded number of times.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const int result = mpg123_read(m_handle, buffer, capacity, &size);

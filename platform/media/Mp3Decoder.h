@@ -40,10 +40,10 @@ public:
     bool rewind();
     // The decoder's own words for the last error (English; for diagnostics).
     QString errorText() const;
-
-private:
+    // Lets go of the file (a new open does so too).
     void close();
 
+private:
     mpg123_handle_struct *m_handle = nullptr;
     int m_fd = -1;
     PcmFormat m_format;

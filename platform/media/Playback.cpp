@@ -3,11 +3,11 @@
 #include "Mp3Decoder.h"
 #include "SoundOutput.h"
 
-#include <QFileInfo>
 #include <QObject>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -15,15 +15,12 @@
 
 namespace media {
 
-// What the owner's thread and the playing thread share. The thread holds it too, so a thread
-// that is still stuck in the sound server when its owner goes away touches nothing freed.
+// What a playback and the sound thread share about it. A job holds it too, so a play that is
+// still handing a piece to the sound server when its owner goes away touches nothing freed.
 struct Playback::Shared : std::enable_shared_from_this<Playback::Shared> {
-    std::mutex mutex;
-    std::condition_variable wake; // a request or the end
-    std::optional<Request> request;
-    bool quitting = false;
-    QObject *owner = nullptr;          // cleared when the owner goes away
-    Playback *playback = nullptr;      // likewise
+    std::mutex mutex;              // guards owner, playback, and generation with playing
+    QObject *owner = nullptr;      // cleared when the owner goes away
+    Playback *playback = nullptr;  // likewise
     QByteArray applicationName;
 
     // Every start and stop begins a new generation; a play notices it is no longer wanted
@@ -33,8 +30,6 @@ struct Playback::Shared : std::enable_shared_from_this<Playback::Shared> {
     std::atomic<bool> playing{false};
     std::atomic<qint64> playedMilliseconds{0};
 
-    void run();
-    void play(const Request &request, quint64 generation);
     void finish(quint64 generation);
     void fail(quint64 generation, Failure failure, const QString &path);
 };
@@ -44,6 +39,10 @@ namespace {
 // Samples go to the server in pieces well under its buffer (23 ms of 44.1 kHz stereo), so a
 // piece is taken as soon as there is room and stopping is noticed between pieces.
 constexpr std::size_t kChunkBytes = 4096;
+// A stream that has played out stays open this long, so the next play starts at once and
+// plays that follow each other do not open a connection each.
+constexpr auto kIdleStreamKept = std::chrono::seconds(2);
+
 Playback::Failure openFailure(int error)
 {
     return error == ENOENT || error == ENOTDIR ? Playback::Failure::Missing
@@ -51,68 +50,112 @@ Playback::Failure openFailure(int error)
                                                : Playback::Failure::NotReadable;
 }
 
-} // namespace
+struct Job {
+    Playback::Request request;
+    std::shared_ptr<Playback::Shared> shared;
+    quint64 generation = 0;
+};
 
-void Playback::Shared::run()
+// The program plays one sound at a time, on one thread that lives as long as the program:
+// a start from any playback ends the sound before it. The thread keeps its decoder and its
+// sound server stream from one play to the next.
+class SoundThread
 {
-    for (;;) {
-        Request next;
-        quint64 nextGeneration = 0;
-        {
-            std::unique_lock lock(mutex);
-            wake.wait(lock, [this] { return quitting || request.has_value(); });
-            if (quitting)
-                break;
-            next = std::move(*request);
-            request.reset();
-            nextGeneration = generation.load();
-        }
-        play(next, nextGeneration);
+public:
+    static SoundThread &instance()
+    {
+        // Never destroyed: the thread may be waiting on the sound server when the program ends.
+        static SoundThread *thread = new SoundThread;
+        return *thread;
     }
-}
 
-void Playback::Shared::play(const Request &request, quint64 wanted)
-{
-    const auto stillWanted = [&] { return generation.load() == wanted; };
-    Mp3Decoder decoder;
-    if (const int error = decoder.open(request.path))
-        return fail(wanted, openFailure(error), request.path);
-    decoder.setVolume(request.volume);
+    void post(Job job)
+    {
+        std::lock_guard lock(m_mutex);
+        m_next = std::move(job);
+        m_hasNext = true;
+        m_wake.notify_all();
+    }
 
-    SoundOutput output;
-    const QByteArray streamName = QFileInfo(request.path).fileName().toUtf8();
-    unsigned char chunk[kChunkBytes];
-    qint64 frames = 0;
-    bool anySound = false;
-    for (int round = 0; round < request.plays && stillWanted(); ++round) {
-        if (round > 0 && !decoder.rewind())
-            break;
-        while (stillWanted()) {
-            std::size_t size = 0;
-            const Mp3Decoder::Status status = decoder.read(chunk, sizeof chunk, size);
-            if (status != Mp3Decoder::Status::Samples)
-                break; // the end, or a damaged part: what came before it has played
-            anySound = true;
-            const PcmFormat format = decoder.format();
-            if (!output.isOpen() || !(output.format() == format)) {
-                output.drain();
-                if (!output.open(applicationName, streamName, format, request.speed))
-                    return fail(wanted, Failure::NoSoundServer, request.path);
+private:
+    SoundThread()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run()
+    {
+        Mp3Decoder decoder;
+        SoundOutput output;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                if (!m_hasNext && output.isOpen()
+                    && !m_wake.wait_for(lock, kIdleStreamKept, [this] { return m_hasNext.load(); })) {
+                    lock.unlock();
+                    output.close();
+                    continue;
+                }
+                m_wake.wait(lock, [this] { return m_hasNext.load(); });
+                job = std::move(*m_next);
+                m_next.reset();
+                m_hasNext = false;
             }
-            if (!output.write(chunk, size))
-                return fail(wanted, Failure::SoundServerLost, request.path);
-            frames += qint64(size) / (2 * format.channels);
-            playedMilliseconds = frames * 1000 / format.rate;
+            play(job, decoder, output);
         }
-        if (!anySound)
-            return fail(wanted, Failure::NotAudio, request.path);
     }
-    if (stillWanted())
-        output.drain();
-    else
-        output.discard();
-    finish(wanted);
-}
+
+    void play(const Job &job, Mp3Decoder &decoder, SoundOutput &output)
+    {
+        const Playback::Request &request = job.request;
+        Playback::Shared &shared = *job.shared;
+        const auto stillWanted = [&] { return !m_hasNext && shared.generation.load() == job.generation; };
+        if (const int error = decoder.open(request.path))
+            return shared.fail(job.generation, openFailure(error), request.path);
+        decoder.setVolume(request.volume);
+
+        unsigned char chunk[kChunkBytes];
+        qint64 frames = 0;
+        bool anySound = false;
+        for (int round = 0; round < request.plays && stillWanted(); ++round) {
+            if (round > 0 && !decoder.rewind())
+                break;
+            while (stillWanted()) {
+                std::size_t size = 0;
+                if (decoder.read(chunk, sizeof chunk, size) != Mp3Decoder::Status::Samples)
+                    break; // the end, or a damaged part: what came before it has played
+                anySound = true;
+                const PcmFormat format = decoder.format();
+                if (!output.accepts(shared.applicationName, format, request.speed)) {
+                    output.drain();
+                    if (!output.open(shared.applicationName, format, request.speed))
+                        return shared.fail(job.generation, Playback::Failure::NoSoundServer, request.path);
+                }
+                if (!output.write(chunk, size)) {
+                    output.close();
+                    return shared.fail(job.generation, Playback::Failure::SoundServerLost, request.path);
+                }
+                frames += qint64(size) / (2 * format.channels);
+                shared.playedMilliseconds = frames * 1000 / format.rate;
+            }
+            if (!anySound)
+                return shared.fail(job.generation, Playback::Failure::NotAudio, request.path);
+        }
+        decoder.close();
+        // A play that ran to its end leaves its last piece playing in the open stream.
+        if (!stillWanted())
+            output.discard();
+        shared.finish(job.generation);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<Job> m_next;
+    std::atomic<bool> m_hasNext{false};
+};
+
+} // namespace
 
 void Playback::Shared::finish(quint64 ended)
 {
@@ -143,39 +186,35 @@ Playback::Playback(QObject *owner, QByteArray applicationName) : m_shared(std::m
     m_shared->applicationName = std::move(applicationName);
 }
 
-// The sound ends with its owner, but the owner does not wait for it: the thread may be in
-// the middle of handing a piece to the sound server, and a slow or stuck server must not
-// hold up the window. The thread stops playing at its next piece and then ends on its own.
+// The sound ends with its owner, but the owner does not wait for it: the sound thread may be
+// in the middle of handing a piece to the sound server, and a slow or stuck server must not
+// hold up the window. The thread stops playing at its next piece.
 Playback::~Playback()
 {
-    std::lock_guard lock(m_shared->mutex);
-    m_shared->owner = nullptr;
-    m_shared->playback = nullptr;
-    m_shared->quitting = true;
-    ++m_shared->generation;
-    m_shared->wake.notify_all();
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->owner = nullptr;
+        m_shared->playback = nullptr;
+    }
+    stop();
 }
 
 void Playback::start(Request request)
 {
-    // The thread comes with the first play: a window that never plays has none.
-    if (!m_threadStarted) {
-        std::thread([shared = m_shared] { shared->run(); }).detach();
-        m_threadStarted = true;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->startedGeneration = ++m_shared->generation;
+        m_shared->playing = true;
+        m_shared->playedMilliseconds = 0;
     }
-    std::lock_guard lock(m_shared->mutex);
-    m_shared->startedGeneration = ++m_shared->generation;
-    m_shared->request = std::move(request);
-    m_shared->playing = true;
-    m_shared->playedMilliseconds = 0;
-    m_shared->wake.notify_all();
+    SoundThread::instance().post({std::move(request), m_shared, m_shared->startedGeneration});
 }
 
+// The play in progress sees the new generation before its next piece.
 void Playback::stop()
 {
     std::lock_guard lock(m_shared->mutex);
     ++m_shared->generation;
-    m_shared->request.reset();
     m_shared->playing = false;
 }
 

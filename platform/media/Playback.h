@@ -10,9 +10,10 @@ class QObject;
 
 namespace media {
 
-// Plays MP3 files on a thread of its own, one at a time, so that nothing the decoder or the
-// sound server does can hold up the window: starting and stopping only leave a note for the
-// thread and return at once. Failures come back on the owner's thread, through onFailure.
+// Plays MP3 files on the program's sound thread, so that nothing the decoder or the sound
+// server does can hold up the window: starting and stopping only leave a note for the thread
+// and return at once. The program plays one sound at a time: a start ends whatever played
+// before it. Failures come back on the owner's thread, through onFailure.
 class Playback
 {
 public:
@@ -47,12 +48,12 @@ public:
 
     FailureHandler onFailure;
 
+    struct Shared; // with the sound thread
+
 private:
-    struct Shared;
     void failed(quint64 generation, Failure failure, const QString &path);
 
     std::shared_ptr<Shared> m_shared;
-    bool m_threadStarted = false;
 };
 
 } // namespace media

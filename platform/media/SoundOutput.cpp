@@ -17,8 +17,7 @@ SoundOutput::~SoundOutput()
     close();
 }
 
-bool SoundOutput::open(const QByteArray &applicationName, const QByteArray &streamName,
-                       PcmFormat format, double speed)
+bool SoundOutput::open(const QByteArray &applicationName, PcmFormat format, double speed)
 {
     close();
     pa_sample_spec spec{};
@@ -34,13 +33,20 @@ bool SoundOutput::open(const QByteArray &applicationName, const QByteArray &stre
     buffer.fragsize = std::uint32_t(-1);
     int error = 0;
     m_stream = pa_simple_new(nullptr, applicationName.constData(), PA_STREAM_PLAYBACK, nullptr,
-                             streamName.constData(), &spec, nullptr, &buffer, &error);
+                             "音乐", &spec, nullptr, &buffer, &error);
     if (!m_stream) {
         m_error = QString::fromUtf8(pa_strerror(error));
         return false;
     }
+    m_applicationName = applicationName;
     m_format = format;
+    m_speed = speed;
     return true;
+}
+
+bool SoundOutput::accepts(const QByteArray &applicationName, PcmFormat format, double speed) const
+{
+    return m_stream && applicationName == m_applicationName && format == m_format && speed == m_speed;
 }
 
 bool SoundOutput::write(const unsigned char *samples, std::size_t size)
@@ -62,7 +68,6 @@ void SoundOutput::discard()
 {
     if (m_stream)
         pa_simple_flush(m_stream, nullptr);
-    close();
 }
 
 void SoundOutput::close()

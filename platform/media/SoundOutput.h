@@ -10,7 +10,7 @@ struct pa_simple;
 namespace media {
 
 // One playback stream on the session's sound server (PulseAudio, or a server that speaks
-// its protocol). Every call blocks, so it lives on a worker thread, used by that thread only.
+// its protocol). Every call blocks, so it lives on the sound thread, used by that thread only.
 // The buffer holds about a tenth of a second, so stopping is heard at once and a busy
 // machine still keeps it filled.
 class SoundOutput
@@ -22,24 +22,26 @@ public:
     SoundOutput &operator=(const SoundOutput &) = delete;
 
     // Connects a stream for samples of this format, played `speed` times as fast (the pitch
-    // moves with it). False when no sound server can be reached; error() says why.
-    bool open(const QByteArray &applicationName, const QByteArray &streamName, PcmFormat format,
-              double speed);
+    // moves with it), under the application's name. False when no sound server can be
+    // reached; error() says why.
+    bool open(const QByteArray &applicationName, PcmFormat format, double speed);
     bool isOpen() const { return m_stream != nullptr; }
-    PcmFormat format() const { return m_format; }
+    // Whether the open stream is the one open() would give for these.
+    bool accepts(const QByteArray &applicationName, PcmFormat format, double speed) const;
     // Hands samples on, waiting while the buffer is full. False when the server went away.
     bool write(const unsigned char *samples, std::size_t size);
     // Waits until everything handed on has been played.
     void drain();
-    // Throws away what has not been played yet and ends the stream.
+    // Throws away what has not been played yet; the stream stays open.
     void discard();
+    void close();
     QString error() const { return m_error; }
 
 private:
-    void close();
-
     pa_simple *m_stream = nullptr;
+    QByteArray m_applicationName;
     PcmFormat m_format;
+    double m_speed = 1;
     QString m_error;
 };
 
