@@ -10,8 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <limits>
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -27,8 +26,6 @@ bool caseInsensitiveLess(const QString &a, const QString &b)
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
 }
-
-enum class EntryKind { Folder, File };
 
 // A pattern of the form "*.mp3": a star and then plain ASCII characters.
 bool isStarSuffix(const char *pattern)
@@ -52,22 +49,25 @@ bool matches(const char *pattern, bool starSuffix, const char *name, size_t leng
     return length >= suffix && ::strcasecmp(name + length - suffix, pattern + 1) == 0;
 }
 
+unsigned char foldAscii(unsigned char c)
+{
+    return unsigned(c - 'A') < 26u ? c + ('a' - 'A') : c;
+}
+
 // One pass over the folder with readdir: the entry's type comes from the directory itself,
 // and only symbolic links (and file systems that do not say) cost a look-up of their
-// target. Hidden entries (names starting with a dot) are left out. For 100,000 MP3 files
-// among as many others (ext4) this takes about 125 ms against 48 ms for a bare readdir pass:
-// the rest is sorting and making 100,000 QStrings; QDirIterator with a name filter and a sort
-// on QStrings took about 200 to 300 ms for 100,000 files alone.
-std::optional<QStringList> listNames(const QString &folder, EntryKind kind, const char *pattern)
+// target. Hidden entries (names starting with a dot) are left out. The names are copied
+// into one buffer each for subfolders and files; no name is decoded here.
+std::optional<FolderListing> listFolder(const QString &folder, const QByteArray &pattern)
 {
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return std::nullopt;
     const int fd = ::dirfd(dir);
-    const unsigned char wanted = kind == EntryKind::Folder ? DT_DIR : DT_REG;
-    const bool starSuffix = pattern && isStarSuffix(pattern);
+    const bool wantFiles = !pattern.isEmpty();
+    const bool starSuffix = wantFiles && isStarSuffix(pattern.constData());
 
-    std::vector<std::string> entries;
+    FolderListing listing;
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         if (name[0] == '.')
@@ -79,27 +79,17 @@ std::optional<QStringList> listNames(const QString &folder, EntryKind kind, cons
                 continue;
             type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (type != wanted)
-            continue;
-        // The pattern is matched without regard to letter case: "*.mp3" also takes "A.MP3".
         const size_t length = std::strlen(name);
-        if (pattern && !matches(pattern, starSuffix, name, length))
-            continue;
-        entries.emplace_back(name, length);
+        if (type == DT_DIR)
+            listing.subfolders.append(name, length);
+        // The pattern is matched without regard to letter case: "*.mp3" also takes "A.MP3".
+        else if (type == DT_REG && wantFiles && matches(pattern.constData(), starSuffix, name, length))
+            listing.files.append(name, length);
     }
     ::closedir(dir);
-
-    // Sorted on the raw names (ASCII letters without regard to case), which keeps sorting
-    // 100,000 names from allocating a key for each.
-    std::sort(entries.begin(), entries.end(), [](const std::string &a, const std::string &b) {
-        const int c = ::strcasecmp(a.c_str(), b.c_str());
-        return c != 0 ? c < 0 : a < b;
-    });
-    QStringList names;
-    names.reserve(qsizetype(entries.size()));
-    for (const std::string &entry : entries)
-        names.append(QFile::decodeName(entry.c_str()));
-    return names;
+    listing.subfolders.sort();
+    listing.files.sort();
+    return listing;
 }
 
 bool isPseudoFileSystem(const QByteArray &type)
@@ -122,6 +112,65 @@ bool isUnder(const QString &path, const QString &folder)
 
 } // namespace
 
+QString NameList::at(qsizetype row) const
+{
+    const Entry &entry = m_order[size_t(row)];
+    return QString::fromLocal8Bit(QByteArrayView(m_bytes.data() + entry.offset, entry.length));
+}
+
+QStringList NameList::toStringList() const
+{
+    QStringList names;
+    names.reserve(size());
+    for (qsizetype row = 0; row < size(); ++row)
+        names.append(at(row));
+    return names;
+}
+
+void NameList::append(const char *name, size_t length)
+{
+    // Offsets are 32 bits: a folder's names never come near 4 GiB.
+    if (m_bytes.size() + length > std::numeric_limits<quint32>::max())
+        return;
+    quint64 key = 0;
+    for (size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < length ? foldAscii((unsigned char)name[i]) : 0);
+    m_order.push_back({key, quint32(m_bytes.size()), quint32(length)});
+    m_bytes.insert(m_bytes.end(), name, name + length);
+}
+
+void NameList::append(const QString &name)
+{
+    const QByteArray bytes = name.toLocal8Bit();
+    append(bytes.constData(), size_t(bytes.size()));
+}
+
+// The order strcasecmp gives in a UTF-8 locale, then the raw bytes. The key settles most
+// pairs with one comparison; names only compare further when their first eight bytes agree.
+bool NameList::less(const Entry &a, const Entry &b, const char *bytes)
+{
+    if (a.key != b.key)
+        return a.key < b.key;
+    const auto *x = reinterpret_cast<const unsigned char *>(bytes + a.offset);
+    const auto *y = reinterpret_cast<const unsigned char *>(bytes + b.offset);
+    const quint32 common = std::min(a.length, b.length);
+    for (quint32 i = 8; i < common; ++i) {
+        const unsigned char fx = foldAscii(x[i]), fy = foldAscii(y[i]);
+        if (fx != fy)
+            return fx < fy;
+    }
+    if (a.length != b.length)
+        return a.length < b.length;
+    return std::memcmp(x, y, a.length) < 0;
+}
+
+void NameList::sort()
+{
+    const char *bytes = m_bytes.data();
+    std::sort(m_order.begin(), m_order.end(),
+              [bytes](const Entry &a, const Entry &b) { return less(a, b, bytes); });
+}
+
 QList<Volume> FileSystemSource::volumes() const
 {
     QList<MountPoint> mounts;
@@ -136,15 +185,10 @@ QString FileSystemSource::currentFolder() const
     return QDir::currentPath();
 }
 
-std::optional<QStringList> FileSystemSource::subfolders(const QString &folder) const
+std::optional<FolderListing> FileSystemSource::list(const QString &folder,
+                                                   const QString &filePattern) const
 {
-    return listNames(folder, EntryKind::Folder, nullptr);
-}
-
-std::optional<QStringList> FileSystemSource::files(const QString &folder,
-                                                   const QString &pattern) const
-{
-    return listNames(folder, EntryKind::File, pattern.toLocal8Bit().constData());
+    return listFolder(folder, filePattern.toLocal8Bit());
 }
 
 QList<Volume> browsableVolumes(const QList<MountPoint> &mounts, const QString &homePath)

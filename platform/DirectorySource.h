@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -18,8 +19,42 @@ struct Volume {
     QString rootPath; // absolute; ends with "/" only when it is the root itself
 };
 
-// What the drive, folder and file lists read from the file system. A listing is empty
-// (std::nullopt) when the folder cannot be read; an empty list is a readable, empty folder.
+// Names as the file system gives them (bytes) in one buffer, in the order the lists show
+// them: ASCII letters without regard to case, ties by the raw bytes. A name becomes a
+// QString only when it is asked for, so a list of 100,000 files decodes the rows it draws.
+class NameList
+{
+public:
+    qsizetype size() const { return qsizetype(m_order.size()); }
+    bool isEmpty() const { return m_order.empty(); }
+    // The name in row `row` (0 <= row < size()).
+    QString at(qsizetype row) const;
+    QStringList toStringList() const;
+
+    // Building: names in any order, then sort() once.
+    void append(const char *name, size_t length);
+    void append(const QString &name);
+    void sort();
+
+private:
+    struct Entry {
+        quint64 key;     // the first eight bytes with ASCII letters lower-cased, big-endian
+        quint32 offset;  // into m_bytes
+        quint32 length;
+    };
+    static bool less(const Entry &a, const Entry &b, const char *bytes);
+
+    std::vector<char> m_bytes;
+    std::vector<Entry> m_order;
+};
+
+// What one pass over a folder found.
+struct FolderListing {
+    NameList subfolders;
+    NameList files; // those matching the pattern the pass was given
+};
+
+// What the drive, folder and file lists read from the file system.
 class DirectorySource
 {
 public:
@@ -28,22 +63,22 @@ public:
     virtual QList<Volume> volumes() const = 0;
     // The process's current folder.
     virtual QString currentFolder() const = 0;
-    // Names of the folder's visible subfolders, sorted without regard to letter case.
-    virtual std::optional<QStringList> subfolders(const QString &folder) const = 0;
-    // Names of the folder's visible files that match the pattern, letter case ignored,
-    // sorted the same way.
-    virtual std::optional<QStringList> files(const QString &folder,
-                                             const QString &pattern) const = 0;
+    // One pass over the folder: its visible subfolders and the visible files whose names
+    // match the pattern, letter case ignored (an empty pattern takes no files). std::nullopt
+    // when the folder cannot be read; an empty listing is a readable, empty folder. Runs on
+    // worker threads, several at once.
+    virtual std::optional<FolderListing> list(const QString &folder,
+                                              const QString &filePattern) const = 0;
 };
 
-// The real file system, read through QDir.
+// The real file system, read with readdir.
 class FileSystemSource : public DirectorySource
 {
 public:
     QList<Volume> volumes() const override;
     QString currentFolder() const override;
-    std::optional<QStringList> subfolders(const QString &folder) const override;
-    std::optional<QStringList> files(const QString &folder, const QString &pattern) const override;
+    std::optional<FolderListing> list(const QString &folder,
+                                      const QString &filePattern) const override;
 };
 
 // One entry of the mount table, as the volume filter sees it.
