@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
+#include <memory>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -49,47 +51,49 @@ bool matches(const char *pattern, bool starSuffix, const char *name, size_t leng
     return length >= suffix && ::strcasecmp(name + length - suffix, pattern + 1) == 0;
 }
 
-unsigned char foldAscii(unsigned char c)
-{
-    return unsigned(c - 'A') < 26u ? c + ('a' - 'A') : c;
-}
-
-// One pass over the folder with readdir: the entry's type comes from the directory itself,
-// and only symbolic links (and file systems that do not say) cost a look-up of their
-// target. Hidden entries (names starting with a dot) are left out. The names are copied
-// into one buffer each for subfolders and files; no name is decoded here.
+// One pass over the folder, read with getdents64 straight into a buffer: readdir takes a lock
+// and makes a call for every entry, a few milliseconds in 200,000. The entry's type comes from
+// the directory itself, and only symbolic links (and file systems that do not say) cost a
+// look-up of their target. Hidden entries (names starting with a dot) are left out. No name
+// is decoded here, and a large folder's names are sorted while it is still being read.
 std::optional<FolderListing> listFolder(const QString &folder, const QByteArray &pattern)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    const int fd = ::dirfd(dir);
     const bool wantFiles = !pattern.isEmpty();
     const bool starSuffix = wantFiles && isStarSuffix(pattern.constData());
 
-    FolderListing listing;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (name[0] == '.')
-            continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat target;
-            if (::fstatat(fd, name, &target, 0) != 0)
+    NameListBuilder subfolders, files;
+    constexpr size_t kBufferSize = 64 * 1024;
+    const auto buffer = std::make_unique<char[]>(kBufferSize);
+    // An error part-way ends the pass with what was read, as readdir would.
+    for (ssize_t filled; (filled = ::getdents64(fd, buffer.get(), kBufferSize)) > 0;) {
+        for (ssize_t at = 0; at < filled;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
+            at += entry->d_reclen;
+            const char *name = entry->d_name;
+            if (name[0] == '.')
                 continue;
-            type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
+            unsigned char type = entry->d_type;
+            if (type == DT_LNK || type == DT_UNKNOWN) {
+                struct stat target;
+                if (::fstatat(fd, name, &target, 0) != 0)
+                    continue;
+                type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            const size_t length = std::strlen(name);
+            if (type == DT_DIR)
+                subfolders.append(name, length);
+            // The pattern is matched without regard to letter case: "*.mp3" also takes "A.MP3".
+            else if (type == DT_REG && wantFiles
+                     && matches(pattern.constData(), starSuffix, name, length))
+                files.append(name, length);
         }
-        const size_t length = std::strlen(name);
-        if (type == DT_DIR)
-            listing.subfolders.append(name, length);
-        // The pattern is matched without regard to letter case: "*.mp3" also takes "A.MP3".
-        else if (type == DT_REG && wantFiles && matches(pattern.constData(), starSuffix, name, length))
-            listing.files.append(name, length);
     }
-    ::closedir(dir);
-    listing.subfolders.sort();
-    listing.files.sort();
-    return listing;
+    ::close(fd);
+    return FolderListing{subfolders.finish(), files.finish()};
 }
 
 bool isPseudoFileSystem(const QByteArray &type)
@@ -111,65 +115,6 @@ bool isUnder(const QString &path, const QString &folder)
 }
 
 } // namespace
-
-QString NameList::at(qsizetype row) const
-{
-    const Entry &entry = m_order[size_t(row)];
-    return QString::fromLocal8Bit(QByteArrayView(m_bytes.data() + entry.offset, entry.length));
-}
-
-QStringList NameList::toStringList() const
-{
-    QStringList names;
-    names.reserve(size());
-    for (qsizetype row = 0; row < size(); ++row)
-        names.append(at(row));
-    return names;
-}
-
-void NameList::append(const char *name, size_t length)
-{
-    // Offsets are 32 bits: a folder's names never come near 4 GiB.
-    if (m_bytes.size() + length > std::numeric_limits<quint32>::max())
-        return;
-    quint64 key = 0;
-    for (size_t i = 0; i < 8; ++i)
-        key = key << 8 | (i < length ? foldAscii((unsigned char)name[i]) : 0);
-    m_order.push_back({key, quint32(m_bytes.size()), quint32(length)});
-    m_bytes.insert(m_bytes.end(), name, name + length);
-}
-
-void NameList::append(const QString &name)
-{
-    const QByteArray bytes = name.toLocal8Bit();
-    append(bytes.constData(), size_t(bytes.size()));
-}
-
-// The order strcasecmp gives in a UTF-8 locale, then the raw bytes. The key settles most
-// pairs with one comparison; names only compare further when their first eight bytes agree.
-bool NameList::less(const Entry &a, const Entry &b, const char *bytes)
-{
-    if (a.key != b.key)
-        return a.key < b.key;
-    const auto *x = reinterpret_cast<const unsigned char *>(bytes + a.offset);
-    const auto *y = reinterpret_cast<const unsigned char *>(bytes + b.offset);
-    const quint32 common = std::min(a.length, b.length);
-    for (quint32 i = 8; i < common; ++i) {
-        const unsigned char fx = foldAscii(x[i]), fy = foldAscii(y[i]);
-        if (fx != fy)
-            return fx < fy;
-    }
-    if (a.length != b.length)
-        return a.length < b.length;
-    return std::memcmp(x, y, a.length) < 0;
-}
-
-void NameList::sort()
-{
-    const char *bytes = m_bytes.data();
-    std::sort(m_order.begin(), m_order.end(),
-              [bytes](const Entry &a, const Entry &b) { return less(a, b, bytes); });
-}
 
 QList<Volume> FileSystemSource::volumes() const
 {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "NameList.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-#include <vector>
 
 class QWidget;
 
@@ -17,35 +18,6 @@ namespace platform {
 struct Volume {
     QString name;
     QString rootPath; // absolute; ends with "/" only when it is the root itself
-};
-
-// Names as the file system gives them (bytes) in one buffer, in the order the lists show
-// them: ASCII letters without regard to case, ties by the raw bytes. A name becomes a
-// QString only when it is asked for, so a list of 100,000 files decodes the rows it draws.
-class NameList
-{
-public:
-    qsizetype size() const { return qsizetype(m_order.size()); }
-    bool isEmpty() const { return m_order.empty(); }
-    // The name in row `row` (0 <= row < size()).
-    QString at(qsizetype row) const;
-    QStringList toStringList() const;
-
-    // Building: names in any order, then sort() once.
-    void append(const char *name, size_t length);
-    void append(const QString &name);
-    void sort();
-
-private:
-    struct Entry {
-        quint64 key;     // the first eight bytes with ASCII letters lower-cased, big-endian
-        quint32 offset;  // into m_bytes
-        quint32 length;
-    };
-    static bool less(const Entry &a, const Entry &b, const char *bytes);
-
-    std::vector<char> m_bytes;
-    std::vector<Entry> m_order;
 };
 
 // What one pass over a folder found.

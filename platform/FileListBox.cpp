@@ -20,6 +20,16 @@ public:
         return parent.isValid() || m_hidden || !m_names ? 0 : int(m_names->size());
     }
 
+    // Without the checks through the virtual rowCount and columnCount: the view's layout asks
+    // for every row's index, 100,000 times for a large folder.
+    QModelIndex index(int row, int column = 0,
+                      const QModelIndex &parent = QModelIndex()) const override
+    {
+        return column == 0 && !parent.isValid() && row >= 0 && row < rowCount()
+                   ? createIndex(row, 0)
+                   : QModelIndex();
+    }
+
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role != Qt::DisplayRole && role != Qt::EditRole)

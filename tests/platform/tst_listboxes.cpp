@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -143,6 +145,44 @@ private slots:
         QVERIFY(listing);
         QCOMPARE(listing->files.toStringList(), sorted);
         QCOMPARE(listing->subfolders.toStringList(), QStringList({"Alpha", "alpha", "Zeta"}));
+    }
+
+    void manyNamesComeOutInTheSameOrder()
+    {
+        // Enough names for several runs sorted apart and merged; few letters, so that many
+        // share their first eight bytes or differ only in case.
+        QRandomGenerator random(20261213);
+        const QList<QByteArray> letters = {"a", "A", "b", "B", "_", ".", "1", "\xc3\xa9"};
+        QSet<QByteArray> unique;
+        while (unique.size() < 30000) {
+            QByteArray name;
+            for (int n = random.bounded(1, 14); n > 0; --n)
+                name += letters[random.bounded(int(letters.size()))];
+            unique.insert(name);
+        }
+        platform::NameListBuilder builder;
+        QList<QByteArray> expected;
+        for (const QByteArray &name : unique) {
+            builder.append(name.constData(), size_t(name.size()));
+            expected.append(name);
+        }
+        // ASCII letters without regard to case, then the raw bytes.
+        const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : int(c); };
+        std::sort(expected.begin(), expected.end(), [&](const QByteArray &a, const QByteArray &b) {
+            const auto foldedLess = [&](const QByteArray &x, const QByteArray &y) {
+                return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                                    [&](char p, char q) { return fold(p) < fold(q); });
+            };
+            if (foldedLess(a, b) || foldedLess(b, a))
+                return foldedLess(a, b);
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                [](char p, char q) { return uchar(p) < uchar(q); });
+        });
+
+        const platform::NameList list = builder.finish();
+        QCOMPARE(list.size(), expected.size());
+        for (qsizetype row = 0; row < list.size(); ++row)
+            QCOMPARE(list.at(row).toUtf8(), expected[row]);
     }
 
     void fileListRaisesClickForMouseAndArrowKeys()

@@ -92,18 +92,16 @@ public:
         m_released.wait_for(lock, std::chrono::minutes(1), [&] { return !m_held.contains(folder); });
         if (m_unreadable.contains(folder) || !m_subfolders.contains(folder))
             return std::nullopt;
-        platform::FolderListing listing;
+        platform::NameListBuilder subfolders, files;
         for (const QString &name : m_subfolders.value(folder))
-            listing.subfolders.append(name);
+            subfolders.append(name);
         if (!filePattern.isEmpty()) {
             const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(filePattern),
                                            QRegularExpression::CaseInsensitiveOption);
             for (const QString &name : m_files.value(folder).filter(match))
-                listing.files.append(name);
+                files.append(name);
         }
-        listing.subfolders.sort();
-        listing.files.sort();
-        return listing;
+        return platform::FolderListing{subfolders.finish(), files.finish()};
     }
 
 private:
