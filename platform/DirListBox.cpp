@@ -22,7 +22,7 @@ QString cleanFolderPath(const QString &path)
 } // namespace
 
 DirListBox::DirListBox(Form *window, TwipsRect rect, FolderReader &reader)
-    : QTreeWidget(window), m_reader(reader)
+    : QTreeWidget(window), m_requests(reader, this)
 {
     setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
     setFocusPolicy(Qt::StrongFocus);
@@ -77,18 +77,14 @@ void DirListBox::open(const QString &folder, Opening how, std::function<void(boo
     const QString path = cleanFolderPath(folder.startsWith(QLatin1Char('/')) ? folder : joinPath(m_path, folder));
     // Read with the file list's files unless no change event follows: the file list that the
     // change handler points at the folder then takes them from this pass.
-    const QString files = how == Opening::Show ? QString() : m_reader.filePattern();
-    const quint64 request = ++m_request;
-    m_reader.read(path, files, this,
-                  [this, request, path, how, then](const FolderReader::Listing &listing) {
-                      if (request != m_request)
-                          return; // another folder has been asked for since
-                      runHandler([&] {
-                          opened(path, listing, how);
-                          if (then)
-                              then(bool(listing));
-                      });
-                  });
+    const QString files = how == Opening::Show ? QString() : m_requests.reader().filePattern();
+    m_requests.read(path, files, [this, path, how, then](const FolderReader::Listing &listing) {
+        runHandler([&] {
+            opened(path, listing, how);
+            if (then)
+                then(bool(listing));
+        });
+    });
 }
 
 void DirListBox::opened(const QString &path, const FolderReader::Listing &listing, Opening how)

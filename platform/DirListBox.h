@@ -46,9 +46,8 @@ private:
     void opened(const QString &path, const FolderReader::Listing &listing, Opening how);
     void rebuild(const QString &folder, const NameList &subfolders);
 
-    FolderReader &m_reader;
+    ListingRequests m_requests;
     QString m_path;
-    quint64 m_request = 0;
 };
 
 } // namespace platform

@@ -66,7 +66,8 @@ private:
 
 FileListBox::FileListBox(Form *window, TwipsRect rect, FolderReader &reader,
                          const QString &pattern)
-    : QListView(window), m_reader(reader), m_pattern(pattern), m_model(new NameListModel(this))
+    : QListView(window), m_requests(reader, this), m_pattern(pattern),
+      m_model(new NameListModel(this))
 {
     setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
     setFocusPolicy(Qt::StrongFocus);
@@ -83,9 +84,8 @@ FileListBox::FileListBox(Form *window, TwipsRect rect, FolderReader &reader,
     reader.setFilePattern(pattern);
     // A starting folder that cannot be read shows no files, and nothing is said.
     m_path = QDir::cleanPath(reader.source().currentFolder());
-    const quint64 request = ++m_request;
-    reader.read(m_path, m_pattern, this, [this, request](const FolderReader::Listing &listing) {
-        if (request == m_request && listing)
+    m_requests.read(m_path, m_pattern, [this](const FolderReader::Listing &listing) {
+        if (listing)
             m_model->setNames(std::shared_ptr<const NameList>(listing, &listing->files));
     });
 }
@@ -99,20 +99,16 @@ void FileListBox::setPath(const QString &folder, std::function<void(bool)> then)
     m_quiet = true;
     m_model->setHidden(true);
     m_quiet = false;
-    const quint64 request = ++m_request;
-    m_reader.read(path, m_pattern, this,
-                  [this, request, path, chosen, then](const FolderReader::Listing &listing) {
-                      if (request != m_request)
-                          return; // the list has been pointed elsewhere since
-                      runHandler([&] {
-                          if (listing)
-                              listed(path, listing);
-                          else
-                              unreadable(path, chosen);
-                          if (then)
-                              then(bool(listing));
-                      });
-                  });
+    m_requests.read(path, m_pattern, [this, path, chosen, then](const FolderReader::Listing &listing) {
+        runHandler([&] {
+            if (listing)
+                listed(path, listing);
+            else
+                unreadable(path, chosen);
+            if (then)
+                then(bool(listing));
+        });
+    });
 }
 
 void FileListBox::listed(const QString &path, const FolderReader::Listing &listing)

@@ -55,11 +55,10 @@ private:
     void currentMoved(const QModelIndex &current);
     void raiseClick();
 
-    FolderReader &m_reader;
+    ListingRequests m_requests;
     QString m_pattern;
     QString m_path;
     NameListModel *m_model;
-    quint64 m_request = 0;
     // The list changes its own selection: no click.
     bool m_quiet = false;
 };

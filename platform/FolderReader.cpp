@@ -93,4 +93,16 @@ void FolderReader::finished(QFutureWatcher<Listing> *watcher)
     m_handingOut.pop_back();
 }
 
+void ListingRequests::read(const QString &folder, const QString &filePattern,
+                           FolderReader::Done done)
+{
+    // Called only while the list, and with it this member, is there.
+    const quint64 request = ++m_last;
+    m_reader.read(folder, filePattern, m_list,
+                  [this, request, done = std::move(done)](const FolderReader::Listing &listing) {
+                      if (request == m_last)
+                          done(listing);
+                  });
+}
+
 } // namespace platform

@@ -71,4 +71,20 @@ private:
     std::vector<const HandOut *> m_handingOut;
 };
 
+// One list's requests to the reader, numbered: a listing is handed on only when the list has
+// asked for no other folder since, so a folder the user has already left never shows.
+class ListingRequests
+{
+public:
+    ListingRequests(FolderReader &reader, QObject *list) : m_reader(reader), m_list(list) {}
+
+    FolderReader &reader() const { return m_reader; }
+    void read(const QString &folder, const QString &filePattern, FolderReader::Done done);
+
+private:
+    FolderReader &m_reader;
+    QObject *m_list;
+    quint64 m_last = 0;
+};
+
 } // namespace platform

@@ -66,6 +66,31 @@ struct Lists {
     platform::FolderReader reader{source};
 };
 
+// A file list in a shown window, starting at "/" with the given files, and the names it
+// raised the click event for.
+struct ShownFileList {
+    explicit ShownFileList(const QStringList &files)
+    {
+        lists.source->addFolder("/", {}, files);
+        list = std::make_unique<platform::FileListBox>(&form, kListRect, lists.reader,
+                                                       QStringLiteral("*.mp3"));
+        list->onClick = [this] { clicked << list->FileName(); };
+        form.show();
+    }
+    // The window is on the screen with the starting files listed.
+    bool ready()
+    {
+        return QTest::qWaitForWindowExposed(&form)
+            && QTest::qWaitFor([this] { return list->ListCount() > 0; });
+    }
+    QPoint row(int row) const { return list->visualRect(list->model()->index(row, 0)).center(); }
+
+    Lists lists;
+    platform::Form form{6000, 6000};
+    std::unique_ptr<platform::FileListBox> list;
+    QStringList clicked;
+};
+
 QStringList names(const QList<Volume> &volumes)
 {
     QStringList result;
@@ -187,53 +212,39 @@ private slots:
 
     void fileListRaisesClickForMouseAndArrowKeys()
     {
-        Lists lists;
-        lists.source->addFolder("/", {}, {"a.mp3", "b.mp3", "c.mp3"});
-        platform::Form form(6000, 6000);
-        platform::FileListBox list(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
-        QStringList clicked;
-        list.onClick = [&] { clicked << list.FileName(); };
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_COMPARE(list.ListCount(), 3);
+        ShownFileList shown({"a.mp3", "b.mp3", "c.mp3"});
+        platform::FileListBox &list = *shown.list;
+        QVERIFY(shown.ready());
 
-        const QPoint second = list.visualRect(list.model()->index(1, 0)).center();
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second);
-        QCOMPARE(clicked, QStringList({"b.mp3"}));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, shown.row(1));
+        QCOMPARE(shown.clicked, QStringList({"b.mp3"}));
         list.setFocus();
         QTest::keyClick(&list, Qt::Key_Down);
         QTest::keyClick(&list, Qt::Key_Up);
         QTest::keyClick(&list, Qt::Key_Up);
-        QCOMPARE(clicked, QStringList({"b.mp3", "c.mp3", "b.mp3", "a.mp3"}));
+        QCOMPARE(shown.clicked, QStringList({"b.mp3", "c.mp3", "b.mp3", "a.mp3"}));
         // Clicking the entry that is already selected is a click too.
-        const QPoint first = list.visualRect(list.model()->index(0, 0)).center();
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
-        QCOMPARE(clicked.size(), 5);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, shown.row(0));
+        QCOMPARE(shown.clicked.size(), 5);
         QCOMPARE(list.ListIndex(), 0);
 
         // A new folder comes with nothing selected and without a click.
-        lists.source->addFolder("/x", {}, {"z.mp3"});
+        shown.lists.source->addFolder("/x", {}, {"z.mp3"});
         QVERIFY(openAndWait(list, "/x"));
         QCOMPARE(listed(list), QStringList({"z.mp3"}));
         QCOMPARE(list.ListIndex(), -1);
-        QCOMPARE(clicked.size(), 5);
+        QCOMPARE(shown.clicked.size(), 5);
     }
 
     void fileListOffersNoNamesWhileTheNextFolderIsRead()
     {
-        Lists lists;
-        lists.source->addFolder("/", {}, {"a.mp3", "b.mp3"});
-        lists.source->addFolder("/slow", {}, {"s.mp3"});
-        platform::Form form(6000, 6000);
-        platform::FileListBox list(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
-        QStringList clicked;
-        list.onClick = [&] { clicked << list.FileName(); };
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_COMPARE(list.ListCount(), 2);
-        const QPoint first = list.visualRect(list.model()->index(0, 0)).center();
+        ShownFileList shown({"a.mp3", "b.mp3"});
+        platform::FileListBox &list = *shown.list;
+        QVERIFY(shown.ready());
+        const QPoint first = shown.row(0);
 
-        lists.source->hold("/slow");
+        shown.lists.source->addFolder("/slow", {}, {"s.mp3"});
+        shown.lists.source->hold("/slow");
         list.setPath("/slow");
         // The old names are gone at once: neither a click where they were nor the keys choose
         // one, and the list still names the folder it listed.
@@ -242,15 +253,15 @@ private slots:
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
         list.setFocus();
         QTest::keyClick(&list, Qt::Key_Down);
-        QCOMPARE(clicked, QStringList());
+        QCOMPARE(shown.clicked, QStringList());
         QCOMPARE(list.FileName(), QString());
         QCOMPARE(list.Path(), QStringLiteral("/"));
 
-        lists.source->release("/slow");
+        shown.lists.source->release("/slow");
         QTRY_COMPARE(list.Path(), QStringLiteral("/slow"));
         QCOMPARE(listed(list), QStringList({"s.mp3"}));
         QCOMPARE(list.ListIndex(), -1);
-        QCOMPARE(clicked, QStringList());
+        QCOMPARE(shown.clicked, QStringList());
     }
 
     void unreadableFoldersAreReportedAndChangeNothing()
