@@ -14,7 +14,8 @@ namespace {
 // About 4 ms of reading a large folder at a time: long enough that handing a run over costs
 // little, short enough that the last run's sort is short.
 constexpr size_t kRunLength = 8192;
-constexpr size_t kBlockSize = 256 * 1024;
+// Below the allocator's mmap threshold, so that a small folder's pass takes no fresh pages.
+constexpr size_t kBlockSize = 64 * 1024;
 
 unsigned char foldAscii(unsigned char c)
 {
@@ -124,7 +125,8 @@ void NameListBuilder::append(const char *name, size_t length)
     quint64 key = 0;
     for (size_t i = 0; i < 8; ++i)
         key = key << 8 | (i < length ? foldAscii((unsigned char)name[i]) : 0);
-    if (m_run.empty())
+    // Runs after the first are full ones: a large folder.
+    if (m_run.empty() && m_sorter)
         m_run.reserve(kRunLength);
     m_run.push_back({key, stored, length});
     if (m_run.size() == kRunLength) {
