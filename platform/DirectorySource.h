@@ -43,7 +43,7 @@ public:
                                               const QString &filePattern) const = 0;
 };
 
-// The real file system, read with readdir.
+// The real file system, read a folder at a time with getdents64.
 class FileSystemSource : public DirectorySource
 {
 public:
