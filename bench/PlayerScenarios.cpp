@@ -4,8 +4,9 @@
 //
 //   memory-play <mp3>             the guide opens the player, which plays; then VmHWM
 //   folder <dir> <count> [wait]   Dir1_Change to a full file list, against a bare readdir
-//                                 pass over the same folder; with "wait", first how long a
-//                                 key pressed as the folder opens waits for its handling
+//                                 pass over the same folder; with "wait", first the folder
+//                                 opened from the folder list while keys are pressed in the
+//                                 file list: the longest wait of a key for its handling
 //   play <mp3>                    click on the play hotspot to the first sound at the sink
 //   soak-player <mp3> <cycles> [open-close]
 //                                 resident set around open-play-close cycles (or, with
@@ -30,11 +31,15 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -208,6 +213,85 @@ private:
     std::vector<Piece> m_pieces;
 };
 
+// Pumps events, sleeping while none come, until `done` holds; false after the timeout. The
+// folder and file lists get their listings from worker threads as posted events.
+bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QTimer wake; // so that the timeout is seen while no event comes
+    wake.start(20);
+    const double deadline = wallMs() + timeoutMs;
+    while (!done()) {
+        if (wallMs() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// A key press that carries the moment it was posted.
+class StampedKey : public QKeyEvent
+{
+public:
+    StampedKey() : QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier), posted(wallMs()) {}
+    const double posted;
+};
+
+// Presses keys in a widget: one at start(), then one every few milliseconds from a thread of
+// its own, so that the presses keep coming on time while the GUI thread is busy. Each press's
+// wait from posting to handling is noted; the presses go no further than the note.
+class KeyPresses : public QObject
+{
+public:
+    explicit KeyPresses(QWidget *target) : m_target(target) { target->installEventFilter(this); }
+    ~KeyPresses() override
+    {
+        stop();
+        m_target->removeEventFilter(this);
+    }
+
+    void start(int periodMs)
+    {
+        QCoreApplication::postEvent(m_target, new StampedKey);
+        m_poster = std::thread([this, periodMs] {
+            while (!m_stop.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+                QCoreApplication::postEvent(m_target, new StampedKey);
+            }
+        });
+    }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_poster.joinable())
+            m_poster.join();
+        QCoreApplication::sendPostedEvents(m_target, QEvent::KeyPress);
+    }
+
+    int handled = 0;
+    double first = -1;
+    double longest = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const auto *key = event->type() == QEvent::KeyPress ? dynamic_cast<StampedKey *>(event)
+                                                             : nullptr;
+        if (!key)
+            return false;
+        const double wait = wallMs() - key->posted;
+        if (handled++ == 0)
+            first = wait;
+        longest = std::max(longest, wait);
+        return true;
+    }
+
+private:
+    QWidget *m_target;
+    std::thread m_poster;
+    std::atomic<bool> m_stop = false;
+};
+
 // The platform's own listing of a folder: one readdir pass that reads every name.
 long rawListing(const QString &folder)
 {
@@ -268,53 +352,44 @@ int runFolder(int argc, char **argv)
 
     if (inputWait) {
         // The user opens the folder in the folder list (queued, as a double-click is) and
-        // presses a key in the file list right then; the key waits for both listings.
-        double handled = -1;
-        struct KeyWatch : QObject {
-            double *at;
-            explicit KeyWatch(double *a) : at(a) {}
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::KeyPress && *at < 0)
-                    *at = wallMs();
-                return false;
-            }
-        } watch(&handled);
-        player.File1->installEventFilter(&watch);
-        double opened = 0;
-        const double pressed = wallMs();
+        // presses keys in the file list from then until it holds every file.
+        KeyPresses keys(player.File1);
+        const double asked = wallMs();
         QMetaObject::invokeMethod(
                 player.Dir1,
-                [&] {
-                    const double start = wallMs();
-                    platform::runHandler([&] { player.Dir1->setPath(folder); });
-                    opened = wallMs() - start;
-                },
+                [&] { platform::runHandler([&] { player.Dir1->setPath(folder); }); },
                 Qt::QueuedConnection);
-        QCoreApplication::postEvent(player.File1,
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
-        const double deadline = wallMs() + 10000;
-        while (handled < 0 && wallMs() < deadline)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        player.File1->removeEventFilter(&watch);
-        if (handled < 0 || player.File1->ListCount() != expected)
-            return fail("the key was not handled, or the list is not full");
-        std::printf("input_wait_ms %.3f\nopen_folder_ms %.3f\n", handled - pressed, opened);
-    } else if (!player.Dir1->showPath(folder)) {
-        return fail("the folder list cannot open the folder");
+        keys.start(5);
+        if (!pumpUntil([&] { return player.File1->Path() == folder
+                                    && player.File1->ListCount() == expected; }, 10000))
+            return fail("the file list did not fill after the folder opened");
+        QCoreApplication::processEvents(); // the list's delayed layout
+        const double opened = wallMs() - asked;
+        keys.stop();
+        if (keys.handled == 0)
+            return fail("no key was handled");
+        std::printf("input_wait_ms %.3f\nfirst_key_wait_ms %.3f\nkeys %d\nopen_folder_ms %.3f\n",
+                    keys.longest, keys.first, keys.handled, opened);
+    } else {
+        player.Dir1->showPath(folder);
+        if (!pumpUntil([&] { return player.Dir1->Path() == folder; }, 10000))
+            return fail("the folder list cannot open the folder");
     }
 
-    // The file list's part: the change event of the folder list, with the delayed layout of
-    // the list that follows it; against a bare readdir pass over the same folder.
+    // The file list's part: the folder list's change event until the file list holds every
+    // file and has laid itself out; against a bare readdir pass over the same folder. No pass
+    // of the folder list's is being handed out here, so the file list reads the folder itself.
     const double rawStart = wallMs();
     const long entries = rawListing(folder);
     const double raw = wallMs() - rawStart;
     const double start = wallMs();
     player.Dir1_Change();
-    QCoreApplication::processEvents();
-    const double listed = wallMs() - start;
-    if (player.File1->ListCount() != expected)
+    if (!pumpUntil([&] { return player.File1->ListCount() == expected; }, 10000))
         return fail("the file list does not hold every file");
+    QCoreApplication::processEvents(); // the list's delayed layout
+    const double listed = wallMs() - start;
+    if (player.File1->Path() != folder)
+        return fail("the file list is not at the folder");
     std::printf("folder_ms %.3f\nraw_ms %.3f\nentries %ld\nlisted %d\n", listed, raw, entries,
                 player.File1->ListCount());
     return 0;

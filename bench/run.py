@@ -216,8 +216,8 @@ def main():
                                   "raw directory listing", 1.3)
     rows["folder_answer"] = Row("folder: longest input wait while listing 100,000", "ms",
                                 "<= 100 ms", None, 100)
-    rows["folder_open"] = Row("(info) folder: opening the folder of 100,000 in the folder list "
-                              "(its subfolders, then the files)", "ms", "-", None, None,
+    rows["folder_open"] = Row("(info) folder: opening the folder of 100,000 in the folder list, "
+                              "to a full file list (one pass for both)", "ms", "-", None, None,
                               info=True)
     rows["play"] = Row("play: click to first sound at the sink", "ms", "<= 200 ms", None, 200)
     rows["play_bound"] = Row("(info) play: the same, upper bound (the recording's piece "

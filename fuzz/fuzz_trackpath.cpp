@@ -12,7 +12,7 @@
 //   t TEXT    type TEXT into the path box
 //   P         play
 //
-// After every step the three lists agree on the folder, that folder is a clean absolute path,
+// After every step, once the listings it started have arrived, the three lists agree on the folder, that folder is a clean absolute path,
 // and after a selection the path box holds exactly that folder, one separator and the name;
 // play hands the path box's text to the media component unchanged.
 
@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <cstdio>
@@ -84,6 +85,15 @@ bool isListableName(const QString &name)
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
+// Lets the listings that a step started arrive, and those that their handlers start in turn.
+void settle()
+{
+    for (int round = 0; round < 4; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
 void checkTogether(const player::mp3test &w)
 {
     if (!isCleanAbsolute(w.Dir1->Path()))
@@ -122,34 +132,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The made-up file system: every folder readable unless named, all alike.
     FakeDirectorySource &fs = *g_source;
-    fs.current = QStringLiteral("/");
-    fs.subfolderMap.clear();
-    fs.fileMap.clear();
-    fs.unreadable.clear();
+    fs.setCurrent(QStringLiteral("/"));
+    fs.clear();
+    QString current = QStringLiteral("/");
     QStringList subfolders, files;
     for (const QString &line : lines) {
         const QString arg = line.mid(2);
         if (line.startsWith(QLatin1String("c ")) && arg.startsWith(QLatin1Char('/')))
-            fs.current = arg; // the process's current folder is always absolute
+            current = arg; // the process's current folder is always absolute
         else if (line.startsWith(QLatin1String("d ")) && isListableName(arg))
             subfolders << arg;
         else if (line.startsWith(QLatin1String("f ")) && isListableName(arg))
             files << arg;
         else if (line.startsWith(QLatin1String("x ")))
-            fs.unreadable.insert(arg);
+            fs.setUnreadable(arg);
     }
     subfolders.removeDuplicates();
     files.removeDuplicates();
     // Any clean absolute folder the steps can reach answers with the same listing.
-    auto listingFor = [&](const QString &folder) {
-        fs.subfolderMap[folder] = subfolders;
-        fs.fileMap[folder] = files;
-    };
-    listingFor(QDir::cleanPath(fs.current));
+    auto listingFor = [&](const QString &folder) { fs.addFolder(folder, subfolders, files); };
+    fs.setCurrent(current);
+    listingFor(QDir::cleanPath(current));
     listingFor(QStringLiteral("/"));
 
     player::mp3test &w = static_cast<player::mp3test &>(g_registry->instance(app::WindowClass::mp3test));
     g_registry->Show(app::WindowClass::mp3test);
+    settle();
     checkTogether(w);
 
     for (const QString &line : lines) {
@@ -184,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (g_component->source != w.Text1->Text())
                 fail("play changed the path", g_component->source);
         }
+        settle();
         checkTogether(w);
     }
     g_registry->Unload(app::WindowClass::mp3test);

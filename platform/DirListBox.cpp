@@ -21,8 +21,8 @@ QString cleanFolderPath(const QString &path)
 }
 } // namespace
 
-DirListBox::DirListBox(Form *window, TwipsRect rect, const DirectorySource &source)
-    : QTreeWidget(window), m_source(source)
+DirListBox::DirListBox(Form *window, TwipsRect rect, FolderReader &reader)
+    : QTreeWidget(window), m_requests(reader, this)
 {
     setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
     setFocusPolicy(Qt::StrongFocus);
@@ -34,17 +34,27 @@ DirListBox::DirListBox(Form *window, TwipsRect rect, const DirectorySource &sour
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The tree is rebuilt when a folder opens, so the opening waits until the view has
-    // finished with the event that asked for it.
+    // The tree is rebuilt when a folder opens, which may be at once when its listing is at
+    // hand, so the opening waits until the view has finished with the event that asked for it.
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         openLater(item->data(0, PathRole).toString());
     });
-    // The starting folder is shown as it is; a folder that cannot be read shows no subfolders.
-    m_path = cleanFolderPath(source.currentFolder());
-    rebuild(m_path, source.subfolders(m_path).value_or(QStringList()));
+    // The starting folder is shown at once and its subfolders when they are read; a folder
+    // that cannot be read shows none, and nothing is said.
+    m_path = cleanFolderPath(reader.source().currentFolder());
+    rebuild(m_path, NameList());
+    open(m_path, Opening::Start, {});
 }
 
-bool DirListBox::setPath(const QString &folder) { return open(folder, true); }
+void DirListBox::setPath(const QString &folder, std::function<void(bool)> then)
+{
+    open(folder, Opening::Change, std::move(then));
+}
+
+void DirListBox::showPath(const QString &folder, std::function<void(bool)> then)
+{
+    open(folder, Opening::Show, std::move(then));
+}
 
 void DirListBox::openLater(const QString &folder)
 {
@@ -60,26 +70,38 @@ void DirListBox::keyPressEvent(QKeyEvent *event)
     }
     QTreeWidget::keyPressEvent(event);
 }
-bool DirListBox::showPath(const QString &folder) { return open(folder, false); }
 
-bool DirListBox::open(const QString &folder, bool notify)
+void DirListBox::open(const QString &folder, Opening how, std::function<void(bool)> then)
 {
     // Joined by hand: QDir would take a name starting with ':' for a Qt resource path.
     const QString path = cleanFolderPath(folder.startsWith(QLatin1Char('/')) ? folder : joinPath(m_path, folder));
-    const std::optional<QStringList> subfolders = m_source.subfolders(path);
-    if (!subfolders) {
-        reportUnreadableFolder(this, path);
-        return false;
-    }
-    rebuild(path, *subfolders);
-    const bool changed = path != m_path;
-    m_path = path;
-    if (changed && notify && onChange)
-        runHandler(onChange);
-    return true;
+    // Read with the file list's files unless no change event follows: the file list that the
+    // change handler points at the folder then takes them from this pass.
+    const QString files = how == Opening::Show ? QString() : m_requests.reader().filePattern();
+    m_requests.read(path, files, [this, path, how, then](const FolderReader::Listing &listing) {
+        runHandler([&] {
+            opened(path, listing, how);
+            if (then)
+                then(bool(listing));
+        });
+    });
 }
 
-void DirListBox::rebuild(const QString &folder, const QStringList &subfolders)
+void DirListBox::opened(const QString &path, const FolderReader::Listing &listing, Opening how)
+{
+    if (!listing) {
+        if (how != Opening::Start)
+            reportUnreadableFolder(this, path);
+        return;
+    }
+    rebuild(path, listing->subfolders);
+    const bool changed = path != m_path;
+    m_path = path;
+    if (changed && how == Opening::Change && onChange)
+        runHandler(onChange);
+}
+
+void DirListBox::rebuild(const QString &folder, const NameList &subfolders)
 {
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -97,7 +119,8 @@ void DirListBox::rebuild(const QString &folder, const QStringList &subfolders)
         item->setData(0, PathRole, path);
     }
     QTreeWidgetItem *current = item;
-    for (const QString &name : subfolders) {
+    for (qsizetype i = 0; i < subfolders.size(); ++i) {
+        const QString name = subfolders.at(i);
         auto *child = new QTreeWidgetItem(current, {name});
         child->setIcon(0, closedIcon);
         child->setData(0, PathRole, joinPath(folder, name));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DirectorySource.h"
+#include "FolderReader.h"
 #include "Form.h"
 #include "Twips.h"
 
@@ -12,21 +12,24 @@ namespace platform {
 
 // A folder list: the current folder's path as a chain of open folders from the root down,
 // with the current folder's subfolders below it. Double-clicking (or Enter on) a folder
-// opens it. It starts at the process's current folder.
+// opens it. It starts at the process's current folder. Folders are read off the GUI thread:
+// the list changes when the listing arrives.
 class DirListBox : public QTreeWidget
 {
     Q_OBJECT
 public:
-    DirListBox(Form *window, TwipsRect rect, const DirectorySource &source);
+    DirListBox(Form *window, TwipsRect rect, FolderReader &reader);
 
-    // The current folder, a full path ("/" at the root, no trailing "/" below it).
+    // The current folder, a full path ("/" at the root, no trailing "/" below it); while a
+    // folder is being read, still the one shown.
     QString Path() const { return m_path; }
-    // Opens the folder and, when it differs from the current one, raises the change event.
-    // A folder that cannot be read is reported to the user and leaves the list as it was;
-    // the result then is false.
-    bool setPath(const QString &folder);
+    // Opens the folder once it is read and, when it differs from the current one, raises the
+    // change event. A folder that cannot be read is reported to the user and leaves the list
+    // as it was. `then` learns whether the folder opened; a request that a later one
+    // overtakes never learns.
+    void setPath(const QString &folder, std::function<void(bool opened)> then = {});
     // The same without a change event (used to put the list back where the others are).
-    bool showPath(const QString &folder);
+    void showPath(const QString &folder, std::function<void(bool opened)> then = {});
 
     // The current folder changed.
     std::function<void()> onChange;
@@ -37,11 +40,13 @@ protected:
     void drawBranches(QPainter *, const QRect &, const QModelIndex &) const override {}
 
 private:
+    enum class Opening { Change, Show, Start };
     void openLater(const QString &folder);
-    bool open(const QString &folder, bool notify);
-    void rebuild(const QString &folder, const QStringList &subfolders);
+    void open(const QString &folder, Opening how, std::function<void(bool)> then);
+    void opened(const QString &path, const FolderReader::Listing &listing, Opening how);
+    void rebuild(const QString &folder, const NameList &subfolders);
 
-    const DirectorySource &m_source;
+    ListingRequests m_requests;
     QString m_path;
 };
 

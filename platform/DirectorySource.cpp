@@ -10,13 +10,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -27,8 +28,6 @@ bool caseInsensitiveLess(const QString &a, const QString &b)
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
 }
-
-enum class EntryKind { Folder, File };
 
 // A pattern of the form "*.mp3": a star and then plain ASCII characters.
 bool isStarSuffix(const char *pattern)
@@ -52,54 +51,49 @@ bool matches(const char *pattern, bool starSuffix, const char *name, size_t leng
     return length >= suffix && ::strcasecmp(name + length - suffix, pattern + 1) == 0;
 }
 
-// One pass over the folder with readdir: the entry's type comes from the directory itself,
-// and only symbolic links (and file systems that do not say) cost a look-up of their
-// target. Hidden entries (names starting with a dot) are left out. For 100,000 MP3 files
-// among as many others (ext4) this takes about 125 ms against 48 ms for a bare readdir pass:
-// the rest is sorting and making 100,000 QStrings; QDirIterator with a name filter and a sort
-// on QStrings took about 200 to 300 ms for 100,000 files alone.
-std::optional<QStringList> listNames(const QString &folder, EntryKind kind, const char *pattern)
+// One pass over the folder, read with getdents64 straight into a buffer: readdir takes a lock
+// and makes a call for every entry, a few milliseconds in 200,000. The entry's type comes from
+// the directory itself, and only symbolic links (and file systems that do not say) cost a
+// look-up of their target. Hidden entries (names starting with a dot) are left out. No name
+// is decoded here, and a large folder's names are sorted while it is still being read.
+std::optional<FolderListing> listFolder(const QString &folder, const QByteArray &pattern)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    const int fd = ::dirfd(dir);
-    const unsigned char wanted = kind == EntryKind::Folder ? DT_DIR : DT_REG;
-    const bool starSuffix = pattern && isStarSuffix(pattern);
+    const bool wantFiles = !pattern.isEmpty();
+    const bool starSuffix = wantFiles && isStarSuffix(pattern.constData());
 
-    std::vector<std::string> entries;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (name[0] == '.')
-            continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat target;
-            if (::fstatat(fd, name, &target, 0) != 0)
+    NameListBuilder subfolders, files;
+    constexpr size_t kBufferSize = 64 * 1024;
+    const auto buffer = std::make_unique<char[]>(kBufferSize);
+    // An error part-way ends the pass with what was read, as readdir would.
+    for (ssize_t filled; (filled = ::getdents64(fd, buffer.get(), kBufferSize)) > 0;) {
+        for (ssize_t at = 0; at < filled;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
+            at += entry->d_reclen;
+            const char *name = entry->d_name;
+            if (name[0] == '.')
                 continue;
-            type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
+            unsigned char type = entry->d_type;
+            if (type == DT_LNK || type == DT_UNKNOWN) {
+                struct stat target;
+                if (::fstatat(fd, name, &target, 0) != 0)
+                    continue;
+                type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            const size_t length = std::strlen(name);
+            if (type == DT_DIR)
+                subfolders.append(name, length);
+            // The pattern is matched without regard to letter case: "*.mp3" also takes "A.MP3".
+            else if (type == DT_REG && wantFiles
+                     && matches(pattern.constData(), starSuffix, name, length))
+                files.append(name, length);
         }
-        if (type != wanted)
-            continue;
-        // The pattern is matched without regard to letter case: "*.mp3" also takes "A.MP3".
-        const size_t length = std::strlen(name);
-        if (pattern && !matches(pattern, starSuffix, name, length))
-            continue;
-        entries.emplace_back(name, length);
     }
-    ::closedir(dir);
-
-    // Sorted on the raw names (ASCII letters without regard to case), which keeps sorting
-    // 100,000 names from allocating a key for each.
-    std::sort(entries.begin(), entries.end(), [](const std::string &a, const std::string &b) {
-        const int c = ::strcasecmp(a.c_str(), b.c_str());
-        return c != 0 ? c < 0 : a < b;
-    });
-    QStringList names;
-    names.reserve(qsizetype(entries.size()));
-    for (const std::string &entry : entries)
-        names.append(QFile::decodeName(entry.c_str()));
-    return names;
+    ::close(fd);
+    return FolderListing{subfolders.finish(), files.finish()};
 }
 
 bool isPseudoFileSystem(const QByteArray &type)
@@ -136,15 +130,10 @@ QString FileSystemSource::currentFolder() const
     return QDir::currentPath();
 }
 
-std::optional<QStringList> FileSystemSource::subfolders(const QString &folder) const
+std::optional<FolderListing> FileSystemSource::list(const QString &folder,
+                                                   const QString &filePattern) const
 {
-    return listNames(folder, EntryKind::Folder, nullptr);
-}
-
-std::optional<QStringList> FileSystemSource::files(const QString &folder,
-                                                   const QString &pattern) const
-{
-    return listNames(folder, EntryKind::File, pattern.toLocal8Bit().constData());
+    return listFolder(folder, filePattern.toLocal8Bit());
 }
 
 QList<Volume> browsableVolumes(const QList<MountPoint> &mounts, const QString &homePath)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NameList.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,8 +20,13 @@ struct Volume {
     QString rootPath; // absolute; ends with "/" only when it is the root itself
 };
 
-// What the drive, folder and file lists read from the file system. A listing is empty
-// (std::nullopt) when the folder cannot be read; an empty list is a readable, empty folder.
+// What one pass over a folder found.
+struct FolderListing {
+    NameList subfolders;
+    NameList files; // those matching the pattern the pass was given
+};
+
+// What the drive, folder and file lists read from the file system.
 class DirectorySource
 {
 public:
@@ -28,22 +35,22 @@ public:
     virtual QList<Volume> volumes() const = 0;
     // The process's current folder.
     virtual QString currentFolder() const = 0;
-    // Names of the folder's visible subfolders, sorted without regard to letter case.
-    virtual std::optional<QStringList> subfolders(const QString &folder) const = 0;
-    // Names of the folder's visible files that match the pattern, letter case ignored,
-    // sorted the same way.
-    virtual std::optional<QStringList> files(const QString &folder,
-                                             const QString &pattern) const = 0;
+    // One pass over the folder: its visible subfolders and the visible files whose names
+    // match the pattern, letter case ignored (an empty pattern takes no files). std::nullopt
+    // when the folder cannot be read; an empty listing is a readable, empty folder. Runs on
+    // worker threads, several at once.
+    virtual std::optional<FolderListing> list(const QString &folder,
+                                              const QString &filePattern) const = 0;
 };
 
-// The real file system, read through QDir.
+// The real file system, read a folder at a time with getdents64.
 class FileSystemSource : public DirectorySource
 {
 public:
     QList<Volume> volumes() const override;
     QString currentFolder() const override;
-    std::optional<QStringList> subfolders(const QString &folder) const override;
-    std::optional<QStringList> files(const QString &folder, const QString &pattern) const override;
+    std::optional<FolderListing> list(const QString &folder,
+                                      const QString &filePattern) const override;
 };
 
 // One entry of the mount table, as the volume filter sees it.

@@ -2,16 +2,72 @@
 
 #include "Application.h"
 
+#include <QAbstractListModel>
 #include <QDir>
 #include <QMouseEvent>
-#include <QStringListModel>
 
 namespace platform {
 
-FileListBox::FileListBox(Form *window, TwipsRect rect, const DirectorySource &source,
+// The file list's rows: a listing's names, each decoded when its row is asked for. While a
+// listing runs the rows are hidden; they come back if it fails.
+class NameListModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() || m_hidden || !m_names ? 0 : int(m_names->size());
+    }
+
+    // Without the checks through the virtual rowCount and columnCount: the view's layout asks
+    // for every row's index, 100,000 times for a large folder.
+    QModelIndex index(int row, int column = 0,
+                      const QModelIndex &parent = QModelIndex()) const override
+    {
+        return column == 0 && !parent.isValid() && row >= 0 && row < rowCount()
+                   ? createIndex(row, 0)
+                   : QModelIndex();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return QVariant();
+        return name(index.row());
+    }
+
+    QString name(int row) const
+    {
+        return row >= 0 && row < rowCount() ? m_names->at(row) : QString();
+    }
+
+    void setNames(std::shared_ptr<const NameList> names)
+    {
+        beginResetModel();
+        m_names = std::move(names);
+        m_hidden = false;
+        endResetModel();
+    }
+
+    void setHidden(bool hidden)
+    {
+        if (hidden == m_hidden)
+            return;
+        beginResetModel();
+        m_hidden = hidden;
+        endResetModel();
+    }
+
+private:
+    std::shared_ptr<const NameList> m_names;
+    bool m_hidden = false;
+};
+
+FileListBox::FileListBox(Form *window, TwipsRect rect, FolderReader &reader,
                          const QString &pattern)
-    : QListView(window), m_source(source), m_pattern(pattern),
-      m_model(new QStringListModel(this))
+    : QListView(window), m_requests(reader, this), m_pattern(pattern),
+      m_model(new NameListModel(this))
 {
     setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
     setFocusPolicy(Qt::StrongFocus);
@@ -19,30 +75,62 @@ FileListBox::FileListBox(Form *window, TwipsRect rect, const DirectorySource &so
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Every row has the same height, so a list of 100,000 names lays out without measuring
-    // each one.
+    // (or decoding) each one.
     setUniformItemSizes(true);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { currentMoved(current); });
 
-    m_path = QDir::cleanPath(source.currentFolder());
-    m_model->setStringList(source.files(m_path, m_pattern).value_or(QStringList()));
+    // The folder list's passes take this list's files as well.
+    reader.setFilePattern(pattern);
+    // A starting folder that cannot be read shows no files, and nothing is said.
+    m_path = QDir::cleanPath(reader.source().currentFolder());
+    m_requests.read(m_path, m_pattern, [this](const FolderReader::Listing &listing) {
+        if (listing)
+            m_model->setNames(std::shared_ptr<const NameList>(listing, &listing->files));
+    });
 }
 
-bool FileListBox::setPath(const QString &folder)
+FileListBox::~FileListBox() = default;
+
+void FileListBox::setPath(const QString &folder, std::function<void(bool)> then)
 {
     const QString path = QDir::cleanPath(QDir(m_path).absoluteFilePath(folder));
-    std::optional<QStringList> names = m_source.files(path, m_pattern);
-    if (!names) {
-        reportUnreadableFolder(this, path);
-        return false;
-    }
-    m_listing = true;
-    m_model->setStringList(std::move(*names));
+    const int chosen = ListIndex();
+    m_quiet = true;
+    m_model->setHidden(true);
+    m_quiet = false;
+    m_requests.read(path, m_pattern, [this, path, chosen, then](const FolderReader::Listing &listing) {
+        runHandler([&] {
+            if (listing)
+                listed(path, listing);
+            else
+                unreadable(path, chosen);
+            if (then)
+                then(bool(listing));
+        });
+    });
+}
+
+void FileListBox::listed(const QString &path, const FolderReader::Listing &listing)
+{
+    m_quiet = true;
+    m_model->setNames(std::shared_ptr<const NameList>(listing, &listing->files));
     selectionModel()->clear();
-    m_listing = false;
+    m_quiet = false;
     m_path = path;
     scrollToTop();
-    return true;
+}
+
+void FileListBox::unreadable(const QString &path, int chosen)
+{
+    reportUnreadableFolder(this, path);
+    // Back to the folder listed before, with its entry still chosen.
+    m_quiet = true;
+    m_model->setHidden(false);
+    if (chosen >= 0)
+        selectionModel()->setCurrentIndex(m_model->index(chosen),
+                                          QItemSelectionModel::ClearAndSelect);
+    m_quiet = false;
 }
 
 int FileListBox::ListCount() const { return m_model->rowCount(); }
@@ -62,10 +150,7 @@ void FileListBox::setListIndex(int row)
     setCurrentIndex(m_model->index(row));
 }
 
-QString FileListBox::List(int row) const
-{
-    return m_model->index(row).data().toString();
-}
+QString FileListBox::List(int row) const { return m_model->name(row); }
 
 QString FileListBox::FileName() const
 {
@@ -75,7 +160,7 @@ QString FileListBox::FileName() const
 
 void FileListBox::currentMoved(const QModelIndex &current)
 {
-    if (m_listing || !current.isValid())
+    if (m_quiet || !current.isValid())
         return;
     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
     raiseClick();
@@ -98,11 +183,11 @@ void FileListBox::focusInEvent(QFocusEvent *event)
 {
     // The view makes its first row current when it gets the focus; that is no choice of the
     // user's, so it raises no click and leaves nothing current or selected.
-    m_listing = true;
+    m_quiet = true;
     QListView::focusInEvent(event);
     if (!selectionModel()->hasSelection())
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    m_listing = false;
+    m_quiet = false;
 }
 
 void FileListBox::raiseClick()

@@ -1,31 +1,36 @@
 #pragma once
 
-#include "DirectorySource.h"
 #include "Form.h"
+#include "FolderReader.h"
 #include "Twips.h"
 
 #include <QListView>
 
 #include <functional>
 
-class QStringListModel;
-
 namespace platform {
+
+class NameListModel;
 
 // A file list: the names of a folder's files that match a pattern (letter case ignored),
 // at most one of them selected. It starts at the process's current folder with nothing
-// selected. Large folders stay quick: the names are listed once and drawn on demand.
+// selected. The folder is read off the GUI thread; while a listing runs the list is empty,
+// so no name of the folder it showed before can be chosen. Large folders stay quick: the
+// names are kept as the file system gives them and decoded for the rows drawn.
 class FileListBox : public QListView
 {
     Q_OBJECT
 public:
-    FileListBox(Form *window, TwipsRect rect, const DirectorySource &source,
-                const QString &pattern);
+    FileListBox(Form *window, TwipsRect rect, FolderReader &reader, const QString &pattern);
+    ~FileListBox() override;
 
+    // The folder whose files are listed; during a listing, still the one listed before.
     QString Path() const { return m_path; }
-    // Lists the folder's matching files with none selected. A folder that cannot be read is
-    // reported to the user and leaves the list as it was; the result then is false.
-    bool setPath(const QString &folder);
+    // Lists the folder's matching files with none selected once the listing arrives. A folder
+    // that cannot be read is reported to the user and the list shows the folder it showed
+    // before. `then` learns whether the folder was listed; a request that a later one
+    // overtakes never learns.
+    void setPath(const QString &folder, std::function<void(bool listed)> then = {});
 
     QString Pattern() const { return m_pattern; }
     int ListCount() const;
@@ -45,14 +50,17 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void listed(const QString &path, const FolderReader::Listing &listing);
+    void unreadable(const QString &path, int chosen);
     void currentMoved(const QModelIndex &current);
     void raiseClick();
 
-    const DirectorySource &m_source;
+    ListingRequests m_requests;
     QString m_pattern;
     QString m_path;
-    QStringListModel *m_model;
-    bool m_listing = false;
+    NameListModel *m_model;
+    // The list changes its own selection: no click.
+    bool m_quiet = false;
 };
 
 } // namespace platform

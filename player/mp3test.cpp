@@ -7,6 +7,7 @@
 #include "DirectorySource.h"
 #include "DriveListBox.h"
 #include "FileListBox.h"
+#include "FolderReader.h"
 #include "Label.h"
 #include "MediaPlayer.h"
 #include "Pictures.h"
@@ -96,12 +97,14 @@ platform::Form *mp3test::Load()
     form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::PlayerIcon)));
     form->setStartPosition(platform::StartPosition::Manual, kLayout.left, kLayout.top);
 
-    // The lists start at the process's current drive and folder.
+    // The lists start at the process's current drive and folder; the folder and file lists
+    // read folders through one reader, so a folder that opens is read once for both.
+    auto *reader = new platform::FolderReader(m_source, form);
     Drive1 = new platform::DriveListBox(form, kLayout.Drive1, *m_source);
     Drive1->onChange = [this] { Drive1_Change(); };
-    File1 = new platform::FileListBox(form, kLayout.File1, *m_source, kFilePattern);
+    File1 = new platform::FileListBox(form, kLayout.File1, *reader, kFilePattern);
     File1->onClick = [this] { File1_Click(); };
-    Dir1 = new platform::DirListBox(form, kLayout.Dir1, *m_source);
+    Dir1 = new platform::DirListBox(form, kLayout.Dir1, *reader);
     Dir1->onChange = [this] { Dir1_Change(); };
     Text1 = new platform::TextBox(form, kLayout.Text1);
 
@@ -138,18 +141,22 @@ void mp3test::Drive1_Change()
 {
     // A drive whose folder cannot be read has been reported; the drive list goes back to
     // the drive of the folder that the other two lists still show.
-    if (!Dir1->setPath(Drive1->DriveFolder()))
-        Drive1->showDriveOf(Dir1->Path());
+    Dir1->setPath(Drive1->DriveFolder(), [this](bool opened) {
+        if (!opened)
+            Drive1->showDriveOf(Dir1->Path());
+    });
 }
 
 void mp3test::Dir1_Change()
 {
     // A folder that went away between the two lists has been reported; the folder and
     // drive lists go back to the folder that the file list still shows.
-    if (!File1->setPath(Dir1->Path())) {
-        Dir1->showPath(File1->Path());
-        Drive1->showDriveOf(File1->Path());
-    }
+    File1->setPath(Dir1->Path(), [this](bool listed) {
+        if (!listed) {
+            Dir1->showPath(File1->Path());
+            Drive1->showDriveOf(File1->Path());
+        }
+    });
 }
 
 void mp3test::File1_Click()

@@ -15,6 +15,7 @@ class DirListBox;
 class DirectorySource;
 class DriveListBox;
 class FileListBox;
+class FolderReader;
 class Label;
 class TextBox;
 } // namespace platform
@@ -77,7 +78,8 @@ protected:
 
 private:
     app::WindowRegistry &m_registry;
-    std::unique_ptr<platform::DirectorySource> m_source;
+    // Shared with the listings still running when a window closes.
+    std::shared_ptr<platform::DirectorySource> m_source;
     MediaFactory m_mediaFactory;
 };
 

@@ -1,17 +1,23 @@
-// The drive, folder and file lists: what they list, the events they raise, and what they do
-// with a folder that cannot be read.
+// The drive, folder and file lists: what they list, the events they raise, what they do
+// with a folder that cannot be read, and how they take listings that arrive from worker
+// threads (late, overtaken, or after the list has gone).
 
 #include "DirListBox.h"
 #include "DirectorySource.h"
 #include "DriveListBox.h"
 #include "FakeDirectorySource.h"
 #include "FileListBox.h"
+#include "FolderReader.h"
 #include "Form.h"
+#include "ListWaits.h"
 #include "TestApplication.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 using platform::MountPoint;
 using platform::Volume;
@@ -28,6 +34,63 @@ void touch(const QString &path)
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
+QStringList listed(const platform::FileListBox &list)
+{
+    QStringList names;
+    for (int i = 0; i < list.ListCount(); ++i)
+        names << list.List(i);
+    return names;
+}
+
+// The folders shown below the current one.
+QStringList subfolders(const platform::DirListBox &list)
+{
+    QStringList names;
+    for (int i = 0; list.currentItem() && i < list.currentItem()->childCount(); ++i)
+        names << list.currentItem()->child(i)->text(0);
+    return names;
+}
+
+// Lets every listing still running end and hands its result to whoever asked.
+void finishListings()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
+// An in-memory file system and the reader that a window's folder and file lists share.
+struct Lists {
+    // A test that failed while holding a folder does not keep its listing waiting.
+    ~Lists() { source->releaseAll(); }
+    std::shared_ptr<FakeDirectorySource> source = std::make_shared<FakeDirectorySource>();
+    platform::FolderReader reader{source};
+};
+
+// A file list in a shown window, starting at "/" with the given files, and the names it
+// raised the click event for.
+struct ShownFileList {
+    explicit ShownFileList(const QStringList &files)
+    {
+        lists.source->addFolder("/", {}, files);
+        list = std::make_unique<platform::FileListBox>(&form, kListRect, lists.reader,
+                                                       QStringLiteral("*.mp3"));
+        list->onClick = [this] { clicked << list->FileName(); };
+        form.show();
+    }
+    // The window is on the screen with the starting files listed.
+    bool ready()
+    {
+        return QTest::qWaitForWindowExposed(&form)
+            && QTest::qWaitFor([this] { return list->ListCount() > 0; });
+    }
+    QPoint row(int row) const { return list->visualRect(list->model()->index(row, 0)).center(); }
+
+    Lists lists;
+    platform::Form form{6000, 6000};
+    std::unique_ptr<platform::FileListBox> list;
+    QStringList clicked;
+};
+
 QStringList names(const QList<Volume> &volumes)
 {
     QStringList result;
@@ -43,6 +106,12 @@ class TestListBoxes : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Tests hold one listing while others must go on, whatever the number of cores.
+        QThreadPool::globalInstance()->setMaxThreadCount(4);
+    }
+
     void init()
     {
         m_recorder.shown.clear();
@@ -56,75 +125,171 @@ private slots:
                                  "江湖曲.mP3", "江湖曲.mp", "江湖曲mp3"})
             touch(dir.filePath(QString::fromUtf8(name)));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.mp3")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".hidden")));
         // Links count as what they point to; a dangling link is no file.
         QVERIFY(QFile::link(dir.filePath("b.mp3"), dir.filePath("link.MP3")));
         QVERIFY(QFile::link(dir.filePath("folder.mp3"), dir.filePath("folderlink.mp3")));
         QVERIFY(QFile::link(dir.filePath("nothing"), dir.filePath("dangling.mp3")));
 
-        platform::FileSystemSource source;
+        auto source = std::make_shared<platform::FileSystemSource>();
+        platform::FolderReader reader(source);
         platform::Form form(6000, 6000);
-        platform::FileListBox list(&form, kListRect, source, QStringLiteral("*.mp3"));
-        QVERIFY(list.setPath(dir.path()));
-        QStringList listed;
-        for (int i = 0; i < list.ListCount(); ++i)
-            listed << list.List(i);
-        QCOMPARE(listed, QStringList({"A.MP3", "b.mp3", "c.Mp3", "link.MP3",
-                                      QStringLiteral("江湖曲.mP3")}));
-        QCOMPARE(source.subfolders(dir.path()).value_or(QStringList{"unreadable"}),
-                 QStringList({"folder.mp3", "folderlink.mp3"}));
+        platform::FileListBox list(&form, kListRect, reader, QStringLiteral("*.mp3"));
+        QVERIFY(openAndWait(list, dir.path()));
+        QCOMPARE(list.Path(), dir.path());
+        QCOMPARE(listed(list), QStringList({"A.MP3", "b.mp3", "c.Mp3", "link.MP3",
+                                            QStringLiteral("江湖曲.mP3")}));
         QCOMPARE(list.ListIndex(), -1);
         QCOMPARE(list.FileName(), QString());
+
+        // The same pass gives the subfolders; without a pattern it takes no files.
+        const std::optional<platform::FolderListing> listing = source->list(dir.path(), QString());
+        QVERIFY(listing);
+        QCOMPARE(listing->subfolders.toStringList(), QStringList({"folder.mp3", "folderlink.mp3"}));
+        QVERIFY(listing->files.isEmpty());
+    }
+
+    void namesAreSortedByAsciiLettersIgnoringCaseThenByBytes()
+    {
+        // Long common beginnings, case-only differences and bytes above ASCII.
+        const QStringList sorted = {
+            "_x.mp3",         "abcdefgh.mp3",   "abcdefgha.mp3", "abcdefghB.mp3",
+            "ABCDEFGHI.mp3",  "abcdefghIJ.mp3", "abcdefghij.mp3", "abcdefghz.mp3",
+            "TRACK-1.mp3",    "Track-1.mp3",    "track-1.mp3",    "track-10.mp3",
+            "Track-2.mp3",    QStringLiteral("江湖.mp3"),
+        };
+        QTemporaryDir dir;
+        for (qsizetype i = sorted.size() - 1; i >= 0; --i)
+            touch(dir.filePath(sorted[i]));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Zeta")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("alpha")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Alpha")));
+
+        const std::optional<platform::FolderListing> listing =
+            platform::FileSystemSource().list(dir.path(), QStringLiteral("*"));
+        QVERIFY(listing);
+        QCOMPARE(listing->files.toStringList(), sorted);
+        QCOMPARE(listing->subfolders.toStringList(), QStringList({"Alpha", "alpha", "Zeta"}));
+    }
+
+    void manyNamesComeOutInTheSameOrder()
+    {
+        // Enough names for several runs sorted apart and merged; few letters, so that many
+        // share their first eight bytes or differ only in case.
+        QRandomGenerator random(20261213);
+        const QList<QByteArray> letters = {"a", "A", "b", "B", "_", ".", "1", "\xc3\xa9"};
+        QSet<QByteArray> unique;
+        while (unique.size() < 30000) {
+            QByteArray name;
+            for (int n = random.bounded(1, 14); n > 0; --n)
+                name += letters[random.bounded(int(letters.size()))];
+            unique.insert(name);
+        }
+        platform::NameListBuilder builder;
+        QList<QByteArray> expected;
+        for (const QByteArray &name : unique) {
+            builder.append(name.constData(), size_t(name.size()));
+            expected.append(name);
+        }
+        // ASCII letters without regard to case, then the raw bytes.
+        const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : int(c); };
+        std::sort(expected.begin(), expected.end(), [&](const QByteArray &a, const QByteArray &b) {
+            const auto foldedLess = [&](const QByteArray &x, const QByteArray &y) {
+                return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                                    [&](char p, char q) { return fold(p) < fold(q); });
+            };
+            if (foldedLess(a, b) || foldedLess(b, a))
+                return foldedLess(a, b);
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                [](char p, char q) { return uchar(p) < uchar(q); });
+        });
+
+        const platform::NameList list = builder.finish();
+        QCOMPARE(list.size(), expected.size());
+        for (qsizetype row = 0; row < list.size(); ++row)
+            QCOMPARE(list.at(row).toUtf8(), expected[row]);
     }
 
     void fileListRaisesClickForMouseAndArrowKeys()
     {
-        FakeDirectorySource source;
-        source.addFolder("/", {}, {"a.mp3", "b.mp3", "c.mp3"});
-        platform::Form form(6000, 6000);
-        platform::FileListBox list(&form, kListRect, source, QStringLiteral("*.mp3"));
-        QStringList clicked;
-        list.onClick = [&] { clicked << list.FileName(); };
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ShownFileList shown({"a.mp3", "b.mp3", "c.mp3"});
+        platform::FileListBox &list = *shown.list;
+        QVERIFY(shown.ready());
 
-        const QPoint second = list.visualRect(list.model()->index(1, 0)).center();
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second);
-        QCOMPARE(clicked, QStringList({"b.mp3"}));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, shown.row(1));
+        QCOMPARE(shown.clicked, QStringList({"b.mp3"}));
         list.setFocus();
         QTest::keyClick(&list, Qt::Key_Down);
         QTest::keyClick(&list, Qt::Key_Up);
         QTest::keyClick(&list, Qt::Key_Up);
-        QCOMPARE(clicked, QStringList({"b.mp3", "c.mp3", "b.mp3", "a.mp3"}));
+        QCOMPARE(shown.clicked, QStringList({"b.mp3", "c.mp3", "b.mp3", "a.mp3"}));
         // Clicking the entry that is already selected is a click too.
-        const QPoint first = list.visualRect(list.model()->index(0, 0)).center();
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
-        QCOMPARE(clicked.size(), 5);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, shown.row(0));
+        QCOMPARE(shown.clicked.size(), 5);
         QCOMPARE(list.ListIndex(), 0);
 
         // A new folder comes with nothing selected and without a click.
-        source.addFolder("/x", {}, {"z.mp3"});
-        QVERIFY(list.setPath("/x"));
+        shown.lists.source->addFolder("/x", {}, {"z.mp3"});
+        QVERIFY(openAndWait(list, "/x"));
+        QCOMPARE(listed(list), QStringList({"z.mp3"}));
         QCOMPARE(list.ListIndex(), -1);
-        QCOMPARE(clicked.size(), 5);
+        QCOMPARE(shown.clicked.size(), 5);
+    }
+
+    void fileListOffersNoNamesWhileTheNextFolderIsRead()
+    {
+        ShownFileList shown({"a.mp3", "b.mp3"});
+        platform::FileListBox &list = *shown.list;
+        QVERIFY(shown.ready());
+        const QPoint first = shown.row(0);
+
+        shown.lists.source->addFolder("/slow", {}, {"s.mp3"});
+        shown.lists.source->hold("/slow");
+        list.setPath("/slow");
+        // The old names are gone at once: neither a click where they were nor the keys choose
+        // one, and the list still names the folder it listed.
+        QCOMPARE(list.ListCount(), 0);
+        QCOMPARE(list.List(0), QString());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(shown.clicked, QStringList());
+        QCOMPARE(list.FileName(), QString());
+        QCOMPARE(list.Path(), QStringLiteral("/"));
+
+        shown.lists.source->release("/slow");
+        QTRY_COMPARE(list.Path(), QStringLiteral("/slow"));
+        QCOMPARE(listed(list), QStringList({"s.mp3"}));
+        QCOMPARE(list.ListIndex(), -1);
+        QCOMPARE(shown.clicked, QStringList());
     }
 
     void unreadableFoldersAreReportedAndChangeNothing()
     {
-        FakeDirectorySource source;
-        source.addFolder("/", {"gone"}, {"a.mp3"});
-        source.unreadable << "/gone";
+        Lists lists;
+        lists.source->addFolder("/", {"gone"}, {"a.mp3", "b.mp3"});
+        lists.source->setUnreadable("/gone");
         platform::Form form(6000, 6000);
         form.setCaption(QStringLiteral("播放器"));
-        platform::FileListBox files(&form, kListRect, source, QStringLiteral("*.mp3"));
-        platform::DirListBox folders(&form, kListRect, source);
+        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        platform::DirListBox folders(&form, kListRect, lists.reader);
         int changes = 0;
         folders.onChange = [&] { ++changes; };
+        int clicks = 0;
+        files.onClick = [&] { ++clicks; };
+        QTRY_COMPARE(subfolders(folders), QStringList({"gone"}));
+        QTRY_COMPARE(files.ListCount(), 2);
+        files.setListIndex(1);
 
-        QVERIFY(!files.setPath("/gone"));
-        QVERIFY(!folders.setPath("/gone"));
+        QVERIFY(!openAndWait(files, "/gone"));
+        QVERIFY(!openAndWait(folders, "/gone"));
+        // The file list shows the folder it showed, its entry still chosen, with no click.
         QCOMPARE(files.Path(), QStringLiteral("/"));
-        QCOMPARE(files.ListCount(), 1);
+        QCOMPARE(listed(files), QStringList({"a.mp3", "b.mp3"}));
+        QCOMPARE(files.FileName(), QStringLiteral("b.mp3"));
+        QCOMPARE(clicks, 1);
         QCOMPARE(folders.Path(), QStringLiteral("/"));
+        QCOMPARE(subfolders(folders), QStringList({"gone"}));
         QCOMPARE(changes, 0);
         QCOMPARE(m_recorder.shown.size(), 2);
         for (const RecordedMessageBox &box : m_recorder.shown) {
@@ -132,6 +297,68 @@ private slots:
             QVERIFY(box.prompt.contains(QStringLiteral("无法读取文件夹")));
             QCOMPARE(box.title, QStringLiteral("播放器"));
         }
+    }
+
+    void aListingOvertakenByALaterOneIsDropped()
+    {
+        Lists lists;
+        lists.source->addFolder("/", {}, {});
+        lists.source->addFolder("/a", {"a1"}, {"a.mp3"});
+        lists.source->addFolder("/b", {"b1"}, {"b.mp3"});
+        platform::Form form(6000, 6000);
+        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        platform::DirListBox folders(&form, kListRect, lists.reader);
+        QStringList events;
+        folders.onChange = [&] { events << "change " + folders.Path(); };
+        auto note = [&](const QString &what) { return [&events, what](bool ok) { events << what + (ok ? " yes" : " no"); }; };
+        finishListings();
+
+        // A is still being read when B is asked for; B's listing arrives first, A's after it.
+        lists.source->hold("/a");
+        files.setPath("/a", note("files a"));
+        folders.setPath("/a", note("folders a"));
+        QTRY_COMPARE(lists.source->passes("/a"), 1);
+        files.setPath("/b", note("files b"));
+        folders.setPath("/b", note("folders b"));
+        QTRY_COMPARE(folders.Path(), QStringLiteral("/b"));
+        QTRY_COMPARE(files.Path(), QStringLiteral("/b"));
+        lists.source->release("/a");
+        finishListings();
+
+        QCOMPARE(files.Path(), QStringLiteral("/b"));
+        QCOMPARE(listed(files), QStringList({"b.mp3"}));
+        QCOMPARE(folders.Path(), QStringLiteral("/b"));
+        QCOMPARE(subfolders(folders), QStringList({"b1"}));
+        events.sort();
+        QCOMPARE(events, QStringList({"change /b", "files b yes", "folders b yes"}));
+    }
+
+    void aListGoneBeforeItsListingArrivesIsLeftAlone()
+    {
+        Lists lists;
+        lists.source->addFolder("/", {}, {});
+        lists.source->addFolder("/slow", {"s"}, {"s.mp3"});
+        platform::Form form(6000, 6000);
+        auto *files = new platform::FileListBox(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        auto *folders = new platform::DirListBox(&form, kListRect, lists.reader);
+        int calls = 0;
+        folders->onChange = [&] { ++calls; };
+        finishListings();
+
+        lists.source->hold("/slow");
+        files->setPath("/slow", [&](bool) { ++calls; });
+        folders->setPath("/slow", [&](bool) { ++calls; });
+        QTRY_COMPARE(lists.source->passes("/slow"), 1);
+        delete files;
+        delete folders;
+        lists.source->release("/slow");
+        finishListings();
+        QCOMPARE(calls, 0);
+
+        // The reader goes on serving the lists that remain.
+        platform::FileListBox other(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        QVERIFY(openAndWait(other, "/slow"));
+        QCOMPARE(listed(other), QStringList({"s.mp3"}));
     }
 
     void folderListShowsThePathAndOpensSubfoldersOnDoubleClick()
@@ -142,12 +369,12 @@ private slots:
             QVERIFY(QDir(root).mkdir(QString::fromLatin1(name)));
         touch(root + "/file.mp3");
 
-        platform::FileSystemSource source;
+        platform::FolderReader reader(std::make_shared<platform::FileSystemSource>());
         platform::Form form(6000, 6000);
-        platform::DirListBox list(&form, kListRect, source);
+        platform::DirListBox list(&form, kListRect, reader);
         int changes = 0;
         list.onChange = [&] { ++changes; };
-        QVERIFY(list.setPath(root));
+        QVERIFY(openAndWait(list, root));
         QCOMPARE(changes, 1);
 
         // The chain from the root down to the folder, then its subfolders one level deeper.
@@ -163,9 +390,7 @@ private slots:
         }
         QCOMPARE(chain, parts);
         QCOMPARE(list.currentItem(), item);
-        QCOMPARE(item->childCount(), 2);
-        QCOMPARE(item->child(0)->text(0), QStringLiteral("Alpha"));
-        QCOMPARE(item->child(1)->text(0), QStringLiteral("beta"));
+        QCOMPARE(subfolders(list), QStringList({"Alpha", "beta"}));
 
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -177,10 +402,10 @@ private slots:
         QCOMPARE(changes, 2);
 
         // Up again through the chain; opening the folder already shown is no change.
-        QVERIFY(list.setPath(root));
-        QVERIFY(list.setPath(root));
+        QVERIFY(openAndWait(list, root));
+        QVERIFY(openAndWait(list, root));
         QCOMPARE(changes, 3);
-        QVERIFY(list.setPath("/"));
+        QVERIFY(openAndWait(list, "/"));
         QCOMPARE(list.Path(), QStringLiteral("/"));
         QCOMPARE(list.currentItem(), list.topLevelItem(0));
 
@@ -233,9 +458,8 @@ private slots:
 
     void driveStandsForTheCurrentFolderOnItsOwnDriveAndTheRootElsewhere()
     {
-        FakeDirectorySource source;
+        FakeDirectorySource source("/home/li/music");
         source.volumeList = {{"/ 系统", "/"}, {"主文件夹", "/home/li"}, {"STICK", "/media/li/STICK"}};
-        source.current = "/home/li/music";
         platform::Form form(6000, 6000);
         platform::DriveListBox drives(&form, {0, 0, 2000, 300}, source);
         QStringList changes;

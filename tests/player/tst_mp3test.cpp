@@ -11,6 +11,7 @@
 #include "FakeDirectorySource.h"
 #include "FileListBox.h"
 #include "Label.h"
+#include "ListWaits.h"
 #include "Pictures.h"
 #include "TestApplication.h"
 #include "TextBox.h"
@@ -18,6 +19,7 @@
 #include "mp3test.h"
 
 #include <QPushButton>
+#include <QThreadPool>
 
 using media::Variant;
 using media::VarType;
@@ -51,9 +53,8 @@ private:
 
 std::unique_ptr<FakeDirectorySource> makeFileSystem()
 {
-    auto fs = std::make_unique<FakeDirectorySource>();
+    auto fs = std::make_unique<FakeDirectorySource>("/home/li");
     fs->volumeList = {{"/ 系统", "/"}, {"主文件夹", "/home/li"}, {"U盘", "/media/li/U"}};
-    fs->current = "/home/li";
     fs->addFolder("/", {"home", "media"}, {"a.mp3", "notes.txt"});
     fs->addFolder("/home", {"li"}, {});
     fs->addFolder("/home/li", {"music"}, {"c.mp3"});
@@ -103,10 +104,13 @@ private slots:
             });
         m_window->Show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
+        // The lists read their starting folder off the GUI thread.
+        QTRY_COMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
     }
 
     void cleanup()
     {
+        m_fs->releaseAll(); // a test that failed while holding a folder
         m_window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -225,7 +229,7 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, file);
         QFETCH(QString, path);
-        QVERIFY(m_window->Dir1->setPath(folder));
+        QVERIFY(openAndWait(*m_window->Dir1, folder));
         QCOMPARE(m_window->File1->Path(), folder);
         m_window->File1->setListIndex(rowOf(*m_window->File1, file));
         QCOMPARE(m_window->Text1->Text(), path);
@@ -233,7 +237,7 @@ private slots:
 
     void arrowKeysInTheFileListFillThePathBox()
     {
-        QVERIFY(m_window->Dir1->setPath("/home/li/music"));
+        QVERIFY(openAndWait(*m_window->Dir1, "/home/li/music"));
         QCOMPARE(listed(*m_window->File1), QStringList({"b.MP3", "d.mp3"}));
         m_window->File1->setFocus();
         QTest::keyClick(m_window->File1, Qt::Key_Down);
@@ -249,22 +253,22 @@ private slots:
         QCOMPARE(m_window->Text1->Text(), chosen);
 
         m_window->Drive1->setCurrentIndex(2); // U盘: its root, as the process is not on it
-        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/media/li/U"));
+        QTRY_COMPARE(m_window->Dir1->Path(), QStringLiteral("/media/li/U"));
         QCOMPARE(listed(*m_window->File1), QStringList({"u.mp3"}));
         QCOMPARE(m_window->Text1->Text(), chosen);
 
-        QVERIFY(m_window->Dir1->setPath("/"));
+        QVERIFY(openAndWait(*m_window->Dir1, "/"));
         QCOMPARE(listed(*m_window->File1), QStringList({"a.mp3"}));
         QCOMPARE(m_window->Text1->Text(), chosen);
 
         // Back on the process's own drive the lists show its current folder again.
         m_window->Drive1->setCurrentIndex(1);
-        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
+        QTRY_COMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
         QCOMPARE(m_window->Text1->Text(), chosen);
 
         // A typed path stays until the next selection replaces it whole.
         m_window->Text1->setText(QStringLiteral("/tmp/typed.mp3"));
-        QVERIFY(m_window->Dir1->setPath("/home/li/music"));
+        QVERIFY(openAndWait(*m_window->Dir1, "/home/li/music"));
         QCOMPARE(m_window->Text1->Text(), QStringLiteral("/tmp/typed.mp3"));
         m_window->File1->setListIndex(1);
         QCOMPARE(m_window->Text1->Text(), QStringLiteral("/home/li/music/d.mp3"));
@@ -273,24 +277,66 @@ private slots:
 
     void anUnreadableDriveIsReportedAndTheListsStayTogether()
     {
-        m_fs->unreadable << "/media/li/U";
+        m_fs->setUnreadable("/media/li/U");
         m_window->Drive1->setCurrentIndex(2);
-        QCOMPARE(m_recorder.shown.size(), 1);
+        QTRY_COMPARE(m_recorder.shown.size(), 1);
         QVERIFY(m_recorder.shown[0].prompt.contains(QStringLiteral("“/media/li/U”")));
         QCOMPARE(m_recorder.shown[0].title, QStringLiteral("MP3 音乐播放器"));
-        QCOMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
+        QTRY_COMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
         QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
         QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
         QVERIFY(m_window->isLoaded());
+    }
 
-        // The same when the folder's files go away after the folder list has read it.
-        m_fs->fileMap.remove("/home/li/music");
-        QVERIFY(m_window->Dir1->setPath("/home/li/music"));
-        QCOMPARE(m_recorder.shown.size(), 2);
-        QVERIFY(m_recorder.shown[1].prompt.contains(QStringLiteral("“/home/li/music”")));
-        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
-        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));
+    void aFolderGoneBeforeTheFileListReadsItPutsTheListsBack()
+    {
+        // The folder list shows the medium's folder without a change event; by the time the
+        // change handler has the file list read it, it is gone.
+        m_window->Dir1->showPath("/media/li/U");
+        m_window->Drive1->showDriveOf("/media/li/U");
+        QTRY_COMPARE(m_window->Dir1->Path(), QStringLiteral("/media/li/U"));
+        m_fs->setUnreadable("/media/li/U");
+        m_window->Dir1_Change();
+
+        QTRY_COMPARE(m_recorder.shown.size(), 1);
+        QVERIFY(m_recorder.shown[0].prompt.contains(QStringLiteral("“/media/li/U”")));
+        QTRY_COMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
         QCOMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
+        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
+    }
+
+    void openingAFolderReadsItOnceForBothLists()
+    {
+        // The window's start: both lists at the current folder, one pass.
+        QCOMPARE(m_fs->passes("/home/li"), 1);
+        QVERIFY(openAndWait(*m_window->Dir1, "/home/li/music"));
+        QCOMPARE(listed(*m_window->File1), QStringList({"b.MP3", "d.mp3"}));
+        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li/music"));
+        QCOMPARE(m_fs->passes("/home/li/music"), 1);
+        // From the drive list as well.
+        m_window->Drive1->setCurrentIndex(2);
+        QTRY_COMPARE(listed(*m_window->File1), QStringList({"u.mp3"}));
+        QCOMPARE(m_fs->passes("/media/li/U"), 1);
+    }
+
+    void closingTheWindowWhileAFolderIsReadLeavesTheListingUnheard()
+    {
+        m_fs->hold("/home/li/music");
+        m_window->Dir1->setPath("/home/li/music");
+        QTRY_COMPARE(m_fs->passes("/home/li/music"), 1);
+        m_window->Command3_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_fs->release("/home/li/music");
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+
+        m_window->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
+        QTRY_COMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
+        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
+        QVERIFY(m_recorder.shown.isEmpty());
     }
 
     void playHandsThePathAsStringThenTheSwitchAsBoolean_data()
@@ -396,7 +442,7 @@ private slots:
 
     void reopeningBuildsTheWindowAfresh()
     {
-        QVERIFY(m_window->Dir1->setPath("/home/li/music"));
+        QVERIFY(openAndWait(*m_window->Dir1, "/home/li/music"));
         m_window->File1->setListIndex(0);
         QCOMPARE(m_window->Text1->Text(), QStringLiteral("/home/li/music/b.MP3"));
         m_window->Drive1->setCurrentIndex(0);
@@ -407,6 +453,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_window->Show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
+        QTRY_COMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
 
         QCOMPARE(m_window->window().geometry(), QRect(71, 77, 501, 398));
         QCOMPARE(m_window->Text1->Text(), QString());

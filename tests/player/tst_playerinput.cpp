@@ -7,6 +7,7 @@
 #include "DirListBox.h"
 #include "FileListBox.h"
 #include "Label.h"
+#include "ListWaits.h"
 #include "MediaPlayer.h"
 #include "PackagedFile.h"
 #include "PrivateSoundServer.h"
@@ -99,6 +100,8 @@ private slots:
         m_window = std::make_unique<player::mp3test>(m_registry);
         m_window->Show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
+        // The lists read the starting folder off the GUI thread.
+        QTRY_VERIFY(m_window->File1->ListCount() > 0);
     }
 
     void cleanup()
@@ -192,7 +195,7 @@ private slots:
 
     void aFolderRemovedWhileShownIsReported()
     {
-        QVERIFY(m_window->Dir1->setPath(QStringLiteral("album")));
+        QVERIFY(openAndWait(*m_window->Dir1, QStringLiteral("album")));
         QCOMPARE(m_window->File1->Path(), QDir(m_music).filePath(QStringLiteral("album")));
         select(QStringLiteral("a.mp3"));
         QVERIFY(QDir(m_window->Dir1->Path()).removeRecursively());
@@ -211,7 +214,7 @@ private slots:
         QCOMPARE(m_window->File1->Path(), gone);
 
         // Back up to the parent: browsing goes on.
-        QVERIFY(m_window->Dir1->setPath(m_music));
+        QVERIFY(openAndWait(*m_window->Dir1, m_music));
         QCOMPARE(m_window->File1->Path(), m_music);
         QVERIFY(QDir(m_music).mkpath(QStringLiteral("album")));
         writeFile(QDir(m_music).filePath(QStringLiteral("album/a.mp3")), QByteArray(10, 'x'));
@@ -219,10 +222,10 @@ private slots:
 
     void goingUpFromTheRootStaysAtTheRoot()
     {
-        QVERIFY(m_window->Dir1->setPath(QStringLiteral("/")));
-        QVERIFY(m_window->Dir1->setPath(QStringLiteral("..")));
+        QVERIFY(openAndWait(*m_window->Dir1, QStringLiteral("/")));
+        QVERIFY(openAndWait(*m_window->Dir1, QStringLiteral("..")));
         QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/"));
-        QVERIFY(m_window->Dir1->setPath(QStringLiteral("/../..") + m_music));
+        QVERIFY(openAndWait(*m_window->Dir1, QStringLiteral("/../..") + m_music));
         QCOMPARE(m_window->Dir1->Path(), m_music);
         QCOMPARE(m_window->File1->Path(), m_music);
         select(QStringLiteral("cut.mp3"));
@@ -239,7 +242,7 @@ private slots:
             QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QSKIP("running with the right to read any folder (root): nothing is unreadable");
         }
-        QVERIFY(!m_window->Dir1->setPath(locked));
+        QVERIFY(!openAndWait(*m_window->Dir1, locked));
         QCOMPARE(m_recorder.shown.size(), 1);
         QVERIFY(m_recorder.shown[0].prompt.contains(QStringLiteral("无法读取文件夹")));
         QCOMPARE(m_window->Dir1->Path(), m_music);

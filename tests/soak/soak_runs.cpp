@@ -120,7 +120,8 @@ struct Soak {
             step("open the player");
             click(guide().Label1[7]);
             auto &w = static_cast<player::mp3test &>(registry.instance(app::WindowClass::mp3test));
-            if (!w.isLoaded() || w.File1->ListCount() != 1)
+            // The file list reads the folder off the GUI thread.
+            if (!w.isLoaded() || !QTest::qWaitFor([&] { return w.File1->ListCount() == 1; }))
                 return false;
             w.File1->setListIndex(0);
             step("play");

@@ -1,0 +1,108 @@
+#include "FolderReader.h"
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// A pass serves a request for its folder that wants no files or the files it takes.
+bool serves(const QString &folder, const QString &filePattern, const QString &wantedFolder,
+            const QString &wantedPattern)
+{
+    return folder == wantedFolder && (wantedPattern.isEmpty() || wantedPattern == filePattern);
+}
+
+} // namespace
+
+FolderReader::FolderReader(std::shared_ptr<const DirectorySource> source, QObject *parent)
+    : QObject(parent), m_source(std::move(source))
+{
+}
+
+// The watchers go with the reader; a pass still running finishes unheard, keeping the source
+// alive until then.
+FolderReader::~FolderReader() = default;
+
+void FolderReader::read(const QString &folder, const QString &filePattern, QObject *receiver,
+                        Done done)
+{
+    for (auto it = m_handingOut.rbegin(); it != m_handingOut.rend(); ++it) {
+        if (serves((*it)->folder, (*it)->filePattern, folder, filePattern)) {
+            done((*it)->listing);
+            return;
+        }
+    }
+    for (Pass &pass : m_running) {
+        if (serves(pass.folder, pass.filePattern, folder, filePattern)) {
+            pass.waiters.push_back({receiver, std::move(done)});
+            return;
+        }
+    }
+    Pass &pass = m_running.emplace_back();
+    pass.folder = folder;
+    pass.filePattern = filePattern;
+    pass.waiters.push_back({receiver, std::move(done)});
+    start(pass);
+}
+
+void FolderReader::start(Pass &pass)
+{
+    // The pool's task holds only copies and the source; the watcher, a child of the reader,
+    // brings the result back to this thread, and goes with the reader if that goes first.
+    auto promise = std::make_shared<QPromise<Listing>>();
+    pass.watcher = new QFutureWatcher<Listing>(this);
+    connect(pass.watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher = pass.watcher] { finished(watcher); });
+    pass.watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start(
+        [promise, source = m_source, folder = pass.folder, pattern = pass.filePattern] {
+            promise->start();
+            std::optional<FolderListing> listing = source->list(folder, pattern);
+            promise->addResult(listing ? std::make_shared<const FolderListing>(std::move(*listing))
+                                       : Listing());
+            promise->finish();
+        });
+}
+
+void FolderReader::finished(QFutureWatcher<Listing> *watcher)
+{
+    const auto it = std::find_if(m_running.begin(), m_running.end(),
+                                 [watcher](const Pass &pass) { return pass.watcher == watcher; });
+    if (it == m_running.end())
+        return;
+    const Pass pass = std::move(*it);
+    m_running.erase(it);
+    watcher->deleteLater();
+
+    const HandOut handOut{pass.folder, pass.filePattern,
+                          watcher->future().resultCount() > 0 ? watcher->result() : Listing()};
+    m_handingOut.push_back(&handOut);
+    // A handler may close the window, and the reader with it.
+    const QPointer<FolderReader> alive(this);
+    for (const Waiter &waiter : pass.waiters) {
+        if (waiter.receiver)
+            waiter.done(handOut.listing);
+        if (!alive)
+            return;
+    }
+    m_handingOut.pop_back();
+}
+
+void ListingRequests::read(const QString &folder, const QString &filePattern,
+                           FolderReader::Done done)
+{
+    // Called only while the list, and with it this member, is there.
+    const quint64 request = ++m_last;
+    m_reader.read(folder, filePattern, m_list,
+                  [this, request, done = std::move(done)](const FolderReader::Listing &listing) {
+                      if (request == m_last)
+                          done(listing);
+                  });
+}
+
+} // namespace platform
