@@ -17,6 +17,19 @@ bool serves(const QString &folder, const QString &filePattern, const QString &wa
     return folder == wantedFolder && (wantedPattern.isEmpty() || wantedPattern == filePattern);
 }
 
+// Listings run on a pool of their own that is never waited for: the application waits for
+// its global pool as it ends, and a folder on a mount that does not answer must not keep the
+// program from ending. A few threads, so one such folder does not hold up the others.
+QThreadPool &listingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(4);
+        return created;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 FolderReader::FolderReader(std::shared_ptr<const DirectorySource> source, QObject *parent)
@@ -50,6 +63,11 @@ void FolderReader::read(const QString &folder, const QString &filePattern, QObje
     start(pass);
 }
 
+void FolderReader::waitForAllPasses()
+{
+    listingPool().waitForDone();
+}
+
 void FolderReader::start(Pass &pass)
 {
     // The pool's task holds only copies and the source; the watcher, a child of the reader,
@@ -59,7 +77,7 @@ void FolderReader::start(Pass &pass)
     connect(pass.watcher, &QFutureWatcherBase::finished, this,
             [this, watcher = pass.watcher] { finished(watcher); });
     pass.watcher->setFuture(promise->future());
-    QThreadPool::globalInstance()->start(
+    listingPool().start(
         [promise, source = m_source, folder = pass.folder, pattern = pass.filePattern] {
             promise->start();
             std::optional<FolderListing> listing = source->list(folder, pattern);

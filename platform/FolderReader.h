@@ -44,6 +44,10 @@ public:
     // listing already at hand is given before read returns.
     void read(const QString &folder, const QString &filePattern, QObject *receiver, Done done);
 
+    // Waits until every pass of every reader has finished (their results still arrive through
+    // the event loop).
+    static void waitForAllPasses();
+
 private:
     struct Waiter {
         QPointer<QObject> receiver;

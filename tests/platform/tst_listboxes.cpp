@@ -17,7 +17,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 using platform::MountPoint;
 using platform::Volume;
@@ -54,7 +53,7 @@ QStringList subfolders(const platform::DirListBox &list)
 // Lets every listing still running end and hands its result to whoever asked.
 void finishListings()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    platform::FolderReader::waitForAllPasses();
     QCoreApplication::processEvents();
 }
 
@@ -106,12 +105,6 @@ class TestListBoxes : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // Tests hold one listing while others must go on, whatever the number of cores.
-        QThreadPool::globalInstance()->setMaxThreadCount(4);
-    }
-
     void init()
     {
         m_recorder.shown.clear();

@@ -10,6 +10,7 @@
 #include "DriveListBox.h"
 #include "FakeDirectorySource.h"
 #include "FileListBox.h"
+#include "FolderReader.h"
 #include "Label.h"
 #include "ListWaits.h"
 #include "Pictures.h"
@@ -19,7 +20,6 @@
 #include "mp3test.h"
 
 #include <QPushButton>
-#include <QThreadPool>
 
 using media::Variant;
 using media::VarType;
@@ -329,7 +329,7 @@ private slots:
         m_window->Command3_Click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_fs->release("/home/li/music");
-        QThreadPool::globalInstance()->waitForDone();
+        platform::FolderReader::waitForAllPasses();
         QCoreApplication::processEvents();
 
         m_window->Show();
