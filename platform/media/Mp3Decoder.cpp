@@ -92,11 +92,6 @@ bool Mp3Decoder::rewind()
     return m_fd >= 0 && mpg123_seek(m_handle, 0, SEEK_SET) >= 0;
 }
 
-QString Mp3Decoder::errorText() const
-{
-    return m_handle ? QString::fromUtf8(mpg123_strerror(m_handle)) : QStringLiteral("out of memory");
-}
-
 void Mp3Decoder::close()
 {
     if (m_handle)

@@ -38,8 +38,6 @@ public:
     PcmFormat format() const { return m_format; }
     // Back to the first sample, to play the file again.
     bool rewind();
-    // The decoder's own words for the last error (English; for diagnostics).
-    QString errorText() const;
     // Lets go of the file (a new open does so too).
     void close();
 

@@ -1,6 +1,5 @@
 #include "SoundOutput.h"
 
-#include <pulse/error.h>
 #include <pulse/simple.h>
 
 #include <algorithm>
@@ -31,13 +30,10 @@ bool SoundOutput::open(const QByteArray &applicationName, PcmFormat format, doub
     buffer.prebuf = std::uint32_t(-1);
     buffer.minreq = std::uint32_t(-1);
     buffer.fragsize = std::uint32_t(-1);
-    int error = 0;
     m_stream = pa_simple_new(nullptr, applicationName.constData(), PA_STREAM_PLAYBACK, nullptr,
-                             "音乐", &spec, nullptr, &buffer, &error);
-    if (!m_stream) {
-        m_error = QString::fromUtf8(pa_strerror(error));
+                             "音乐", &spec, nullptr, &buffer, nullptr);
+    if (!m_stream)
         return false;
-    }
     m_applicationName = applicationName;
     m_format = format;
     m_speed = speed;
@@ -51,11 +47,7 @@ bool SoundOutput::accepts(const QByteArray &applicationName, PcmFormat format, d
 
 bool SoundOutput::write(const unsigned char *samples, std::size_t size)
 {
-    int error = 0;
-    if (m_stream && pa_simple_write(m_stream, samples, size, &error) == 0)
-        return true;
-    m_error = QString::fromUtf8(pa_strerror(error));
-    return false;
+    return m_stream && pa_simple_write(m_stream, samples, size, nullptr) == 0;
 }
 
 void SoundOutput::drain()

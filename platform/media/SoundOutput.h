@@ -3,7 +3,6 @@
 #include "Mp3Decoder.h"
 
 #include <QByteArray>
-#include <QString>
 
 struct pa_simple;
 
@@ -23,7 +22,7 @@ public:
 
     // Connects a stream for samples of this format, played `speed` times as fast (the pitch
     // moves with it), under the application's name. False when no sound server can be
-    // reached; error() says why.
+    // reached.
     bool open(const QByteArray &applicationName, PcmFormat format, double speed);
     bool isOpen() const { return m_stream != nullptr; }
     // Whether the open stream is the one open() would give for these.
@@ -35,14 +34,12 @@ public:
     // Throws away what has not been played yet; the stream stays open.
     void discard();
     void close();
-    QString error() const { return m_error; }
 
 private:
     pa_simple *m_stream = nullptr;
     QByteArray m_applicationName;
     PcmFormat m_format;
     double m_speed = 1;
-    QString m_error;
 };
 
 } // namespace media
