@@ -1,9 +1,10 @@
 #include "AssetCatalog.h"
 
+#include "CodePage936.h"
+
 #include <QResource>
 
 #include <array>
-#include <iconv.h>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -24,25 +25,6 @@ constexpr std::array<std::string_view, static_cast<size_t>(Asset::Count)> kFileN
     "TitlePointer.ico", "WalkthroughText.txt", "ThemeMusicPackage.bin",
 };
 static_assert(kFileNames.back() == "ThemeMusicPackage.bin", "name table follows the enum");
-
-// Code page 936 through the C library's converter: Qt's own codecs cover only UTF forms.
-QString decodeCodePage936(const QByteArray &bytes)
-{
-    iconv_t cd = iconv_open("UTF-16LE", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("code page 936 converter unavailable");
-    QByteArray out(bytes.size() * 2 + 2, '\0');
-    char *in = const_cast<char *>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char *outPtr = out.data();
-    size_t outLeft = size_t(out.size());
-    const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (rc == size_t(-1) || inLeft != 0)
-        throw std::runtime_error("WalkthroughText is not valid code page 936");
-    const qsizetype produced = out.size() - qsizetype(outLeft);
-    return QString(reinterpret_cast<const QChar *>(out.constData()), produced / 2);
-}
 
 } // namespace
 
@@ -70,7 +52,10 @@ QByteArray bytes(Asset asset)
 
 QString walkthroughText()
 {
-    return decodeCodePage936(bytes(Asset::WalkthroughText));
+    std::optional<QString> text = text::decodeCodePage936(bytes(Asset::WalkthroughText));
+    if (!text)
+        throw std::runtime_error("内置的攻略文字不是有效的 936 代码页文本");
+    return *text;
 }
 
 } // namespace assets

@@ -12,6 +12,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,6 +48,18 @@ void onTerminationSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// The program's own errors speak Chinese; the standard library's speak English, which goes
+// to the error output for whoever looks into it, and the user reads a Chinese phrase.
+QString exceptionText(const std::exception &error)
+{
+    const QString what = QString::fromUtf8(error.what());
+    for (const QChar c : what)
+        if (c.unicode() >= 0x80)
+            return what;
+    qWarning("%s", error.what());
+    return QStringLiteral("程序内部出错");
 }
 
 } // namespace
@@ -110,8 +124,10 @@ void Application::runHandler(const std::function<void()> &handler)
         handler();
     } catch (const RuntimeError &error) {
         fatal(error.message());
+    } catch (const std::bad_alloc &) {
+        fatal(QStringLiteral("内存不足"));
     } catch (const std::exception &error) {
-        fatal(QString::fromLocal8Bit(error.what()));
+        fatal(exceptionText(error));
     } catch (...) {
         fatal(QStringLiteral("未知错误"));
     }

@@ -37,7 +37,8 @@ Launch launchDefaultProgram(const QString &path, QString *detail)
     GError *error = nullptr;
     const bool started = g_app_info_launch(program, files, nullptr, &error);
     if (!started) {
-        *detail = error ? QString::fromUtf8(error->message) : QString();
+        // GLib's own text is English in most locales; the user is told what failed instead.
+        *detail = QStringLiteral("默认的播放程序没有启动");
         g_clear_error(&error);
     }
     g_list_free(files);
@@ -68,7 +69,7 @@ void SystemDesktopOpener::openWithXdgOpen(const QString &path, FailureHandler on
     const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (xdgOpen.isEmpty()) {
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            onFailure(Failure::HandOverFailed, QStringLiteral("QDesktopServices::openUrl"));
+            onFailure(Failure::HandOverFailed, QStringLiteral("系统没有打开文件的服务"));
         return;
     }
     // QDesktopServices starts xdg-open detached and reports success whenever it started, so it
@@ -81,7 +82,7 @@ void SystemDesktopOpener::openWithXdgOpen(const QString &path, FailureHandler on
     QObject::connect(process, &QProcess::errorOccurred, process, [process, onFailure](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        onFailure(Failure::HandOverFailed, process->errorString());
+        onFailure(Failure::HandOverFailed, QStringLiteral("xdg-open 无法启动"));
         process->deleteLater();
     });
     QObject::connect(process, &QProcess::finished, process,

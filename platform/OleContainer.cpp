@@ -4,6 +4,7 @@
 #include "MsgBox.h"
 #include "PackagedFile.h"
 #include "RuntimeError.h"
+#include "SystemErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,14 +39,14 @@ QString writeNewFile(const QString &path, const QByteArray &bytes)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return text::systemErrorText(errno);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            const QString why = text::systemErrorText(errno);
             ::close(fd);
             ::unlink(native.constData());
             return why;
@@ -53,7 +54,7 @@ QString writeNewFile(const QString &path, const QByteArray &bytes)
         done += n;
     }
     if (::close(fd) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return text::systemErrorText(errno);
     return {};
 }
 
@@ -130,7 +131,7 @@ void OleContainer::extract()
         // QTemporaryDir makes a fresh folder with mode 0700 and removes it with this container.
         m_folder = std::make_unique<QTemporaryDir>();
         if (!m_folder->isValid()) {
-            const QString why = m_folder->errorString();
+            const QString why = text::systemErrorText(errno);
             m_folder.reset();
             report(QStringLiteral("无法建立存放主题音乐的临时文件夹（%1）。").arg(why), MsgBoxStop);
             return;
@@ -146,7 +147,7 @@ void OleContainer::extract()
     }
     struct stat written {};
     if (::lstat(QFile::encodeName(path).constData(), &written) != 0) {
-        report(QStringLiteral("无法写出主题音乐的临时文件（%1）。").arg(QString::fromLocal8Bit(std::strerror(errno))), MsgBoxStop);
+        report(QStringLiteral("无法写出主题音乐的临时文件（%1）。").arg(text::systemErrorText(errno)), MsgBoxStop);
         return;
     }
     m_extractedDevice = quint64(written.st_dev);

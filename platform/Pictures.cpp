@@ -15,6 +15,19 @@ namespace platform {
 
 namespace {
 
+// Why the reader gave no picture, in the user's language (the reader's own text is English).
+QString readerErrorText(QImageReader::ImageReaderError error)
+{
+    switch (error) {
+    case QImageReader::UnsupportedFormatError: return QStringLiteral("不支持的图片格式");
+    case QImageReader::InvalidDataError: return QStringLiteral("图片数据无效");
+    case QImageReader::DeviceError: return QStringLiteral("读取出错");
+    case QImageReader::FileNotFoundError: return QStringLiteral("找不到图片");
+    case QImageReader::UnknownError: break;
+    }
+    return QStringLiteral("未知的图片错误");
+}
+
 QList<QImage> readAll(const QByteArray &bytes)
 {
     QBuffer buffer;
@@ -28,7 +41,7 @@ QList<QImage> readAll(const QByteArray &bytes)
         images.append(image);
     } while (reader.jumpToNextImage());
     if (images.isEmpty())
-        throw RuntimeError(QStringLiteral("无效的图片（%1）").arg(reader.errorString()));
+        throw RuntimeError(QStringLiteral("无效的图片（%1）").arg(readerErrorText(reader.error())));
     return images;
 }
 

@@ -5,7 +5,7 @@
 
 #include <QtEndian>
 
-#include <iconv.h>
+#include "CodePage936.h"
 
 namespace package {
 
@@ -108,7 +108,10 @@ PackagedFile PackagedFile::parse(const QByteArray &stream)
     return f;
 }
 
-QString PackagedFile::labelText() const { return decodeCodePage936(label); }
+QString PackagedFile::labelText() const
+{
+    return text::decodeCodePage936(label).value_or(QString());
+}
 
 Package Package::split(const QByteArray &object)
 {
@@ -146,26 +149,6 @@ PackagedFile openPackagedFile(const QByteArray &object)
 {
     const CompoundFile file(Package::split(object).compoundFile);
     return PackagedFile::parse(file.read(QStringLiteral("\001Ole10Native")));
-}
-
-// Qt's own codecs cover only the UTF forms; the C library converts code page 936.
-QString decodeCodePage936(const QByteArray &bytes)
-{
-    iconv_t cd = iconv_open("UTF-16LE", "GBK");
-    if (cd == iconv_t(-1))
-        return {};
-    QByteArray in = bytes;
-    QByteArray out(bytes.size() * 2 + 2, '\0');
-    char *inPtr = in.data();
-    size_t inLeft = size_t(in.size());
-    char *outPtr = out.data();
-    size_t outLeft = size_t(out.size());
-    const size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (done == size_t(-1) || inLeft != 0)
-        return {};
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(out.constData()),
-                              (out.size() - qsizetype(outLeft)) / 2);
 }
 
 } // namespace package

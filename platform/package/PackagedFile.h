@@ -56,7 +56,4 @@ struct Package
 // Throws FormatError.
 PackagedFile openPackagedFile(const QByteArray &object);
 
-// Code page 936 to UTF-16; empty when the bytes do not decode.
-QString decodeCodePage936(const QByteArray &bytes);
-
 } // namespace package

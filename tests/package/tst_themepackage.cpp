@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTest>
 #include <QtEndian>
 
@@ -222,7 +223,11 @@ private:
     {
         // The label is the game title in code page 936 followed by ".mp3": 14 bytes.
         const QByteArray label = package::openPackagedFile(m_stored).label;
-        [&] { QCOMPARE(package::decodeCodePage936(label), assets::gameTitle() + QStringLiteral(".mp3")); }();
+        [&] {
+            QStringDecoder codePage936("GB18030"); // Qt's own converter, not the program's
+            QVERIFY(codePage936.isValid());
+            QCOMPARE(codePage936.decode(label), assets::gameTitle() + QStringLiteral(".mp3"));
+        }();
         [&] { QCOMPARE(label.size(), 14); }();
         return label;
     }

@@ -5,11 +5,14 @@
 // A malformed file exits with status 1 and the reader's message; wrong usage with status 2.
 
 #include "CompoundFile.h"
+#include "CodePage936.h"
 #include "PackagedFile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 
@@ -42,8 +45,8 @@ QString fileTime(quint64 ticks)
 
 QString bytesText(const QByteArray &raw)
 {
-    const QString decoded = package::decodeCodePage936(raw);
-    return QStringLiteral("\"%1\" (%2 bytes)").arg(decoded.isNull() && !raw.isEmpty() ? QString::fromLatin1(raw.toHex()) : decoded)
+    const std::optional<QString> decoded = text::decodeCodePage936(raw);
+    return QStringLiteral("\"%1\" (%2 bytes)").arg(decoded ? *decoded : QString::fromLatin1(raw.toHex()))
         .arg(raw.size());
 }
 
