@@ -82,16 +82,18 @@ void DirListBox::open(const QString &folder, Opening how, std::function<void(boo
         runHandler([&] {
             opened(path, listing, how);
             if (then)
-                then(bool(listing));
+                then(listing->isReadable());
         });
     });
 }
 
 void DirListBox::opened(const QString &path, const FolderReader::Listing &listing, Opening how)
 {
-    if (!listing) {
+    if (!listing->isReadable()) {
+        // The row the user chose stays no longer highlighted: the folder shown is.
+        setCurrentItem(m_shownItem);
         if (how != Opening::Start)
-            reportUnreadableFolder(this, path);
+            reportUnreadableFolder(this, path, listing->error);
         return;
     }
     rebuild(path, listing->subfolders);
@@ -126,8 +128,11 @@ void DirListBox::rebuild(const QString &folder, const NameList &subfolders)
         child->setData(0, PathRole, joinPath(folder, name));
     }
     expandAll();
+    m_shownItem = current;
     setCurrentItem(current);
-    scrollToItem(current, QAbstractItemView::PositionAtTop);
+    // The way up stays in sight: the current folder's parent at the top, then the folder
+    // and as many of its subfolders as fit.
+    scrollToItem(current->parent() ? current->parent() : current, QAbstractItemView::PositionAtTop);
 }
 
 } // namespace platform

@@ -48,6 +48,7 @@ private:
 
     ListingRequests m_requests;
     QString m_path;
+    QTreeWidgetItem *m_shownItem = nullptr; // the current folder's row
 };
 
 } // namespace platform

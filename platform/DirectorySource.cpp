@@ -1,6 +1,8 @@
 #include "DirectorySource.h"
 
+#include "FileNames.h"
 #include "MsgBox.h"
+#include "SystemErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -56,12 +60,12 @@ bool matches(const char *pattern, bool starSuffix, const char *name, size_t leng
 // the directory itself, and only symbolic links (and file systems that do not say) cost a
 // look-up of their target. Hidden entries (names starting with a dot) are left out. No name
 // is decoded here, and a large folder's names are sorted while it is still being read.
-std::optional<FolderListing> listFolder(const QString &folder, const QByteArray &pattern)
+FolderListing listFolder(const QString &folder, const QByteArray &pattern)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(),
+    const int fd = ::open(text::encodeFilePath(folder).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return FolderListing::unreadable(errno);
     const bool wantFiles = !pattern.isEmpty();
     const bool starSuffix = wantFiles && isStarSuffix(pattern.constData());
 
@@ -93,7 +97,7 @@ std::optional<FolderListing> listFolder(const QString &folder, const QByteArray 
         }
     }
     ::close(fd);
-    return FolderListing{subfolders.finish(), files.finish()};
+    return FolderListing{subfolders.finish(), files.finish(), 0};
 }
 
 bool isPseudoFileSystem(const QByteArray &type)
@@ -125,12 +129,15 @@ QList<Volume> FileSystemSource::volumes() const
     return browsableVolumes(mounts, QDir::homePath());
 }
 
+// Qt decodes the folder's bytes as UTF-8 and loses those that are not; the program's own
+// reading keeps them.
 QString FileSystemSource::currentFolder() const
 {
-    return QDir::currentPath();
+    const std::unique_ptr<char, decltype(&std::free)> bytes(::getcwd(nullptr, 0), &std::free);
+    return bytes ? text::decodeFileName(bytes.get()) : QDir::currentPath();
 }
 
-std::optional<FolderListing> FileSystemSource::list(const QString &folder,
+FolderListing FileSystemSource::list(const QString &folder,
                                                    const QString &filePattern) const
 {
     return listFolder(folder, filePattern.toLocal8Bit());
@@ -177,12 +184,15 @@ QString joinPath(const QString &folder, const QString &name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-void reportUnreadableFolder(const QWidget *control, const QString &folder)
+void reportUnreadableFolder(const QWidget *control, const QString &folder, int error)
 {
     const QString title = control && control->window() ? control->window()->windowTitle()
                                                       : QString();
-    MsgBox(QStringLiteral("无法读取文件夹“%1”。\n它可能已被移除，或者您没有访问它的权限。列表仍停在上一个能读取的文件夹。")
-               .arg(QDir::toNativeSeparators(folder)),
+    const QString cause = error == ENOENT    ? QStringLiteral("它不存在，可能已被移除或改名")
+                        : error == ENOTDIR   ? QStringLiteral("它不是文件夹，或路径中有一段不是文件夹")
+                        : error == EACCES || error == EPERM ? QStringLiteral("没有打开它的权限")
+                                             : text::systemErrorText(error);
+    MsgBox(QStringLiteral("无法读取文件夹“%1”：%2。\n列表仍停在上一个能读取的文件夹。").arg(folder, cause),
            MsgBoxWarning, title);
 }
 

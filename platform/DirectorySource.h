@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 
 class QWidget;
 
@@ -24,6 +23,10 @@ struct Volume {
 struct FolderListing {
     NameList subfolders;
     NameList files; // those matching the pattern the pass was given
+    int error = 0;  // why the folder could not be read (an errno value); 0 when it was read
+
+    bool isReadable() const { return error == 0; }
+    static FolderListing unreadable(int error) { FolderListing listing; listing.error = error; return listing; }
 };
 
 // What the drive, folder and file lists read from the file system.
@@ -36,11 +39,10 @@ public:
     // The process's current folder.
     virtual QString currentFolder() const = 0;
     // One pass over the folder: its visible subfolders and the visible files whose names
-    // match the pattern, letter case ignored (an empty pattern takes no files). std::nullopt
-    // when the folder cannot be read; an empty listing is a readable, empty folder. Runs on
-    // worker threads, several at once.
-    virtual std::optional<FolderListing> list(const QString &folder,
-                                              const QString &filePattern) const = 0;
+    // match the pattern, letter case ignored (an empty pattern takes no files). A folder that
+    // cannot be read gives a listing with the error; an empty listing is a readable, empty
+    // folder. Runs on worker threads, several at once.
+    virtual FolderListing list(const QString &folder, const QString &filePattern) const = 0;
 };
 
 // The real file system, read a folder at a time with getdents64.
@@ -49,8 +51,7 @@ class FileSystemSource : public DirectorySource
 public:
     QList<Volume> volumes() const override;
     QString currentFolder() const override;
-    std::optional<FolderListing> list(const QString &folder,
-                                      const QString &filePattern) const override;
+    FolderListing list(const QString &folder, const QString &filePattern) const override;
 };
 
 // One entry of the mount table, as the volume filter sees it.
@@ -74,7 +75,8 @@ int volumeOf(const QList<Volume> &volumes, const QString &folder);
 // The folder and a name inside it joined with one "/" between them ("/" + "a" is "/a").
 QString joinPath(const QString &folder, const QString &name);
 
-// Tells the user that a folder could not be read (modal message in the window's name).
-void reportUnreadableFolder(const QWidget *control, const QString &folder);
+// Tells the user that a folder could not be read and why (`error` is an errno value), in a
+// modal message in the window's name.
+void reportUnreadableFolder(const QWidget *control, const QString &folder, int error);
 
 } // namespace platform

@@ -85,7 +85,7 @@ FileListBox::FileListBox(Form *window, TwipsRect rect, FolderReader &reader,
     // A starting folder that cannot be read shows no files, and nothing is said.
     m_path = QDir::cleanPath(reader.source().currentFolder());
     m_requests.read(m_path, m_pattern, [this](const FolderReader::Listing &listing) {
-        if (listing)
+        if (listing->isReadable())
             m_model->setNames(std::shared_ptr<const NameList>(listing, &listing->files));
     });
 }
@@ -101,12 +101,12 @@ void FileListBox::setPath(const QString &folder, std::function<void(bool)> then)
     m_quiet = false;
     m_requests.read(path, m_pattern, [this, path, chosen, then](const FolderReader::Listing &listing) {
         runHandler([&] {
-            if (listing)
+            if (listing->isReadable())
                 listed(path, listing);
             else
-                unreadable(path, chosen);
+                unreadable(path, listing->error, chosen);
             if (then)
-                then(bool(listing));
+                then(listing->isReadable());
         });
     });
 }
@@ -121,9 +121,9 @@ void FileListBox::listed(const QString &path, const FolderReader::Listing &listi
     scrollToTop();
 }
 
-void FileListBox::unreadable(const QString &path, int chosen)
+void FileListBox::unreadable(const QString &path, int error, int chosen)
 {
-    reportUnreadableFolder(this, path);
+    reportUnreadableFolder(this, path, error);
     // Back to the folder listed before, with its entry still chosen.
     m_quiet = true;
     m_model->setHidden(false);

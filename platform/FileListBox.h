@@ -51,7 +51,7 @@ protected:
 
 private:
     void listed(const QString &path, const FolderReader::Listing &listing);
-    void unreadable(const QString &path, int chosen);
+    void unreadable(const QString &path, int error, int chosen);
     void currentMoved(const QModelIndex &current);
     void raiseClick();
 

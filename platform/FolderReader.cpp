@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 
@@ -80,9 +81,7 @@ void FolderReader::start(Pass &pass)
     listingPool().start(
         [promise, source = m_source, folder = pass.folder, pattern = pass.filePattern] {
             promise->start();
-            std::optional<FolderListing> listing = source->list(folder, pattern);
-            promise->addResult(listing ? std::make_shared<const FolderListing>(std::move(*listing))
-                                       : Listing());
+            promise->addResult(std::make_shared<const FolderListing>(source->list(folder, pattern)));
             promise->finish();
         });
 }
@@ -98,7 +97,9 @@ void FolderReader::finished(QFutureWatcher<Listing> *watcher)
     watcher->deleteLater();
 
     const HandOut handOut{pass.folder, pass.filePattern,
-                          watcher->future().resultCount() > 0 ? watcher->result() : Listing()};
+                          watcher->future().resultCount() > 0
+                              ? watcher->result()
+                              : std::make_shared<const FolderListing>(FolderListing::unreadable(EIO))};
     m_handingOut.push_back(&handOut);
     // A handler may close the window, and the reader with it.
     const QPointer<FolderReader> alive(this);

@@ -25,7 +25,7 @@ class FolderReader : public QObject
 {
     Q_OBJECT
 public:
-    // A folder's listing; nullptr when the folder cannot be read.
+    // A folder's listing, never null; it says so when the folder cannot be read.
     using Listing = std::shared_ptr<const FolderListing>;
     using Done = std::function<void(const Listing &)>;
 

@@ -1,5 +1,7 @@
 #include "NameList.h"
 
+#include "FileNames.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -37,7 +39,7 @@ void resizeForMore(std::vector<T> &v, size_t n)
 QString NameList::at(qsizetype row) const
 {
     const Name &name = m_names[size_t(row)];
-    return QString::fromLocal8Bit(QByteArrayView(name.bytes, qsizetype(name.length)));
+    return text::decodeFileName(QByteArrayView(name.bytes, qsizetype(name.length)));
 }
 
 QStringList NameList::toStringList() const
@@ -138,7 +140,7 @@ void NameListBuilder::append(const char *name, size_t length)
 
 void NameListBuilder::append(const QString &name)
 {
-    const QByteArray bytes = name.toLocal8Bit();
+    const QByteArray bytes = name.toUtf8();
     append(bytes.constData(), size_t(bytes.size()));
 }
 

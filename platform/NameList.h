@@ -23,7 +23,7 @@ public:
 
     qsizetype size() const { return qsizetype(m_names.size()); }
     bool isEmpty() const { return m_names.empty(); }
-    // The name in row `row` (0 <= row < size()).
+    // The name in row `row` (0 <= row < size()), as the user reads it (see FileNames.h).
     QString at(qsizetype row) const;
     QStringList toStringList() const;
 

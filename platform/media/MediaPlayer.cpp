@@ -3,14 +3,16 @@
 #include "Application.h"
 #include "MsgBox.h"
 #include "RuntimeError.h"
+#include "SystemErrors.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QWidget>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace media {
 
@@ -68,14 +70,45 @@ StateRecord MediaPlayer::readState(const QByteArray &storedState)
 
 namespace {
 
-QString notFound(const QString &path)
+// A file that is not a regular one, by its type (the S_IFMT bits of its mode).
+QString specialFileKind(int type)
 {
-    return QStringLiteral("找不到文件“%1”。").arg(path);
+    switch (type) {
+    case S_IFIFO: return QStringLiteral("命名管道");
+    case S_IFSOCK: return QStringLiteral("套接字");
+    case S_IFCHR: return QStringLiteral("字符设备（例如终端）");
+    case S_IFBLK: return QStringLiteral("块设备（例如整个磁盘）");
+    }
+    return QStringLiteral("特殊文件");
 }
 
-QString notReadable(const QString &path)
+// What the user is told when a source does not play, naming the path as it was given.
+QString failureMessage(Playback::Failure failure, int cause, const QString &path)
 {
-    return QStringLiteral("无法读取文件“%1”：没有读取它的权限。").arg(path);
+    switch (failure) {
+    case Playback::Failure::Missing:
+        return QStringLiteral("找不到文件“%1”。").arg(path);
+    case Playback::Failure::NoPermission:
+        return QStringLiteral("无法打开文件“%1”：没有读取它的权限。").arg(path);
+    case Playback::Failure::IsFolder:
+        return QStringLiteral("“%1”是一个文件夹，不是音频文件。").arg(path);
+    case Playback::Failure::NotRegularFile:
+        return QStringLiteral("无法播放“%1”：它是%2，不是普通文件。只能播放存放在磁盘上的 MP3 文件。")
+            .arg(path, specialFileKind(cause));
+    case Playback::Failure::NotOpened:
+        return QStringLiteral("无法打开文件“%1”：%2。").arg(path, text::systemErrorText(cause));
+    case Playback::Failure::ReadError:
+        return QStringLiteral("读取文件“%1”时出错：%2。").arg(path, text::systemErrorText(cause));
+    case Playback::Failure::NotAudio:
+        return QStringLiteral("无法播放“%1”：它不是可以播放的音频文件，或者文件已损坏。").arg(path);
+    case Playback::Failure::NoSoundServer:
+        return QStringLiteral("无法播放“%1”：连接不上声音服务器。\n"
+                              "请确认系统的声音服务（PulseAudio 或 PipeWire）正在运行。")
+            .arg(path);
+    case Playback::Failure::SoundServerLost:
+        return QStringLiteral("播放“%1”时，与声音服务器的连接中断了。").arg(path);
+    }
+    return QStringLiteral("无法播放“%1”。").arg(path);
 }
 
 // The name the sound server shows for the component's sound: its window's title.
@@ -98,8 +131,8 @@ MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner)
     m_volume = std::clamp(std::pow(10.0, decibels / 20.0), 0.0, 1.0);
     m_plays = state.values[kStoredPlayCount - 1].toInt32();
     m_speed = state.values[kStoredRate - 1].toDouble();
-    m_playback.onFailure = [this](Playback::Failure failure, const QString &path) {
-        playbackFailed(failure, path);
+    m_playback.onFailure = [this](Playback::Failure failure, int cause, const QString &path) {
+        platform::runHandler([&] { tell(failureMessage(failure, cause, path)); });
     };
 }
 
@@ -135,50 +168,14 @@ Variant MediaPlayer::call(int memberId, const QList<Variant> &arguments)
 void MediaPlayer::start()
 {
     m_playback.stop();
-    // The path is only ever a file name to open: no shell or command sees it.
     if (m_source.isEmpty()) {
         tell(QStringLiteral("没有可播放的文件：文件路径是空的。\n请先在文件列表中选择一个 MP3 文件。"));
         return;
     }
-    const QFileInfo file(m_source);
-    if (!file.exists()) {
-        tell(notFound(m_source));
-        return;
-    }
-    if (file.isDir()) {
-        tell(QStringLiteral("“%1”是一个文件夹，不是音频文件。").arg(m_source));
-        return;
-    }
-    if (!file.isReadable()) {
-        tell(notReadable(m_source));
-        return;
-    }
-    m_playback.start({file.absoluteFilePath(), m_plays, m_speed, m_volume});
-}
-
-void MediaPlayer::playbackFailed(Playback::Failure failure, const QString &path)
-{
-    QString message;
-    switch (failure) {
-    case Playback::Failure::Missing:
-        message = notFound(path);
-        break;
-    case Playback::Failure::NotReadable:
-        message = notReadable(path);
-        break;
-    case Playback::Failure::NotAudio:
-        message = QStringLiteral("无法播放“%1”：它不是可以播放的音频文件，或者文件已损坏。").arg(path);
-        break;
-    case Playback::Failure::NoSoundServer:
-        message = QStringLiteral("无法播放“%1”：连接不上声音服务器。\n"
-                                 "请确认系统的声音服务（PulseAudio 或 PipeWire）正在运行。")
-                      .arg(path);
-        break;
-    case Playback::Failure::SoundServerLost:
-        message = QStringLiteral("播放“%1”时，与声音服务器的连接中断了。").arg(path);
-        break;
-    }
-    platform::runHandler([&] { tell(message); });
+    // The path is only ever a file name to open: no shell or command sees it. Whether it is
+    // there and what it is shows on the reader's thread: looking at it here could hold up
+    // the window on a file system that does not answer.
+    m_playback.start({m_source, m_plays, m_speed, m_volume});
 }
 
 void MediaPlayer::tell(const QString &message)

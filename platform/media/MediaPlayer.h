@@ -47,7 +47,6 @@ public:
 
 private:
     void start();
-    void playbackFailed(Playback::Failure failure, const QString &path);
     void tell(const QString &message);
 
     QString m_source;

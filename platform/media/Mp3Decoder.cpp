@@ -1,12 +1,6 @@
 #include "Mp3Decoder.h"
 
-#include <QFile>
-
 #include <mpg123.h>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace media {
 
@@ -32,19 +26,18 @@ Mp3Decoder::~Mp3Decoder()
     mpg123_delete(m_handle);
 }
 
-int Mp3Decoder::open(const QString &path)
+bool Mp3Decoder::open()
 {
     close();
-    if (!m_handle)
-        return ENOMEM;
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        return errno;
-    if (mpg123_open_fd(m_handle, m_fd) != MPG123_OK) {
-        close();
-        return EIO;
-    }
-    return 0;
+    m_isOpen = m_handle && mpg123_open_feed(m_handle) == MPG123_OK;
+    return m_isOpen;
+}
+
+bool Mp3Decoder::feed(const QByteArray &bytes)
+{
+    return m_isOpen
+        && mpg123_feed(m_handle, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                       std::size_t(bytes.size())) == MPG123_OK;
 }
 
 void Mp3Decoder::setVolume(double factor)
@@ -56,49 +49,33 @@ void Mp3Decoder::setVolume(double factor)
 Mp3Decoder::Status Mp3Decoder::read(unsigned char *buffer, std::size_t capacity, std::size_t &size)
 {
     size = 0;
-    if (m_fd < 0)
+    if (!m_isOpen)
         return Status::Error;
-    // A freshly opened file says its format here; the handle announces a new format at a
-    // read only when it differs from the last file's.
-    if (m_format.rate <= 0) {
-        int channels = 0, encoding = 0;
-        const int result = mpg123_getformat(m_handle, &m_format.rate, &channels, &encoding);
-        m_format.channels = channels;
-        if (result == MPG123_DONE)
-            return Status::End;
-        if (result != MPG123_OK || m_format.rate <= 0 || channels <= 0)
-            return Status::Error;
-    }
-    // A read that neither ends nor gives samples is retried a bounded number of times.
+    // A read that neither needs more nor gives samples (a new format, a skipped frame) is
+    // retried a bounded number of times.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const int result = mpg123_read(m_handle, buffer, capacity, &size);
-        if (result == MPG123_NEW_FORMAT) {
+        // The handle announces a format only when it differs from the last stream's.
+        if (result == MPG123_NEW_FORMAT || (size > 0 && m_format.rate <= 0)) {
             int channels = 0, encoding = 0;
             mpg123_getformat(m_handle, &m_format.rate, &channels, &encoding);
             m_format.channels = channels;
         }
         if (size > 0)
-            return Status::Samples;
-        if (result == MPG123_DONE)
-            return Status::End;
+            return m_format.rate > 0 && m_format.channels > 0 ? Status::Samples : Status::Error;
+        if (result == MPG123_NEED_MORE || result == MPG123_DONE)
+            return Status::NeedMore;
         if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
             return Status::Error;
     }
     return Status::Error;
 }
 
-bool Mp3Decoder::rewind()
-{
-    return m_fd >= 0 && mpg123_seek(m_handle, 0, SEEK_SET) >= 0;
-}
-
 void Mp3Decoder::close()
 {
-    if (m_handle)
+    if (m_handle && m_isOpen)
         mpg123_close(m_handle);
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_isOpen = false;
     m_format = {};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 #include <cstddef>
 
@@ -15,35 +15,39 @@ struct PcmFormat {
     bool operator==(const PcmFormat &) const = default;
 };
 
-// Decodes one MP3 file into 16-bit samples. Opening only opens: whether the file holds
-// sound shows at the first read. Not thread-bound, but used by one thread at a time.
+// Decodes one MP3 stream into 16-bit samples. It never touches a file: the stream's bytes
+// are fed to it as they are read elsewhere, so decoding never waits on a disk. Whether the
+// bytes hold sound shows at the reads. Not thread-bound, but used by one thread at a time.
 class Mp3Decoder
 {
 public:
-    enum class Status { Samples, End, Error };
+    enum class Status {
+        Samples,  // some samples came
+        NeedMore, // everything fed so far is decoded
+        Error,    // the stream is not MP3, or is damaged past repair
+    };
 
     Mp3Decoder();
     ~Mp3Decoder();
     Mp3Decoder(const Mp3Decoder &) = delete;
     Mp3Decoder &operator=(const Mp3Decoder &) = delete;
 
-    // Opens the file by its name alone (no shell, no program sees it); on failure the
-    // result is the error number of opening it.
-    int open(const QString &path);
+    // Starts a new stream (ending the one before); false when the decoder cannot run.
+    bool open();
+    // The stream's next bytes.
+    bool feed(const QByteArray &bytes);
     // Scales every sample (1 is full volume).
     void setVolume(double factor);
-    // Reads up to `capacity` bytes of samples; `size` says how many came. The format may
+    // Decodes up to `capacity` bytes of samples; `size` says how many came. The format may
     // change at any read that returns samples.
     Status read(unsigned char *buffer, std::size_t capacity, std::size_t &size);
     PcmFormat format() const { return m_format; }
-    // Back to the first sample, to play the file again.
-    bool rewind();
-    // Lets go of the file (a new open does so too).
+    // Ends the stream and drops what was fed and not decoded.
     void close();
 
 private:
     mpg123_handle_struct *m_handle = nullptr;
-    int m_fd = -1;
+    bool m_isOpen = false;
     PcmFormat m_format;
 };
 

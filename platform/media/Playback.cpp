@@ -2,6 +2,7 @@
 
 #include "Mp3Decoder.h"
 #include "SoundOutput.h"
+#include "TrackReader.h"
 
 #include <QObject>
 
@@ -31,7 +32,7 @@ struct Playback::Shared : std::enable_shared_from_this<Playback::Shared> {
     std::atomic<qint64> playedMilliseconds{0};
 
     void finish(quint64 generation);
-    void fail(quint64 generation, Failure failure, const QString &path);
+    void fail(quint64 generation, Failure failure, int cause, const QString &path);
 };
 
 namespace {
@@ -43,11 +44,18 @@ constexpr std::size_t kChunkBytes = 4096;
 // plays that follow each other do not open a connection each.
 constexpr auto kIdleStreamKept = std::chrono::seconds(2);
 
-Playback::Failure openFailure(int error)
+Playback::Failure fileFailure(TrackReader::Failure failure)
 {
-    return error == ENOENT || error == ENOTDIR ? Playback::Failure::Missing
-         : error == EISDIR                     ? Playback::Failure::NotAudio
-                                               : Playback::Failure::NotReadable;
+    switch (failure) {
+    case TrackReader::Failure::Missing: return Playback::Failure::Missing;
+    case TrackReader::Failure::NoPermission: return Playback::Failure::NoPermission;
+    case TrackReader::Failure::IsFolder: return Playback::Failure::IsFolder;
+    case TrackReader::Failure::NotRegularFile: return Playback::Failure::NotRegularFile;
+    case TrackReader::Failure::NotOpened: return Playback::Failure::NotOpened;
+    case TrackReader::Failure::None:
+    case TrackReader::Failure::ReadError: break;
+    }
+    return Playback::Failure::ReadError;
 }
 
 struct Job {
@@ -74,6 +82,13 @@ public:
         std::lock_guard lock(m_mutex);
         m_next = std::move(job);
         m_hasNext = true;
+        m_wake.notify_all();
+    }
+
+    // Something the thread may be waiting for has changed: a stop, or a reader's news.
+    void wake()
+    {
+        std::lock_guard lock(m_mutex);
         m_wake.notify_all();
     }
 
@@ -111,42 +126,71 @@ private:
         const Playback::Request &request = job.request;
         Playback::Shared &shared = *job.shared;
         const auto stillWanted = [&] { return !m_hasNext && shared.generation.load() == job.generation; };
-        if (const int error = decoder.open(request.path))
-            return shared.fail(job.generation, openFailure(error), request.path);
-        decoder.setVolume(request.volume);
 
         unsigned char chunk[kChunkBytes];
         qint64 frames = 0;
         bool anySound = false;
         for (int round = 0; round < request.plays && stillWanted(); ++round) {
-            if (round > 0 && !decoder.rewind())
-                break;
+            // Each round reads the file afresh; the reader goes (and closes the file) with it.
+            TrackReader reader(request.path, [this] { wake(); });
+            if (!decoder.open())
+                return shared.fail(job.generation, Playback::Failure::NotAudio, 0, request.path);
+            decoder.setVolume(request.volume);
+            bool fileEnded = false;
             while (stillWanted()) {
                 std::size_t size = 0;
-                if (decoder.read(chunk, sizeof chunk, size) != Mp3Decoder::Status::Samples)
-                    break; // the end, or a damaged part: what came before it has played
+                const Mp3Decoder::Status status = decoder.read(chunk, sizeof chunk, size);
+                if (status == Mp3Decoder::Status::Error)
+                    break; // a damaged part: what came before it has played
+                if (status == Mp3Decoder::Status::NeedMore) {
+                    if (fileEnded)
+                        break;
+                    const TrackReader::News news = waitForNews(reader, stillWanted);
+                    if (news.failure != TrackReader::Failure::None && stillWanted()) {
+                        decoder.close();
+                        return shared.fail(job.generation, fileFailure(news.failure), news.cause,
+                                           request.path);
+                    }
+                    decoder.feed(news.bytes);
+                    fileEnded = news.atEnd;
+                    continue;
+                }
                 anySound = true;
                 const PcmFormat format = decoder.format();
                 if (!output.accepts(shared.applicationName, format, request.speed)) {
                     output.drain();
-                    if (!output.open(shared.applicationName, format, request.speed))
-                        return shared.fail(job.generation, Playback::Failure::NoSoundServer, request.path);
+                    if (!output.open(shared.applicationName, format, request.speed)) {
+                        decoder.close();
+                        return shared.fail(job.generation, Playback::Failure::NoSoundServer, 0, request.path);
+                    }
                 }
                 if (!output.write(chunk, size)) {
                     output.close();
-                    return shared.fail(job.generation, Playback::Failure::SoundServerLost, request.path);
+                    decoder.close();
+                    return shared.fail(job.generation, Playback::Failure::SoundServerLost, 0, request.path);
                 }
                 frames += qint64(size) / (2 * format.channels);
                 shared.playedMilliseconds = frames * 1000 / format.rate;
             }
-            if (!anySound)
-                return shared.fail(job.generation, Playback::Failure::NotAudio, request.path);
+            decoder.close();
+            if (!anySound && stillWanted())
+                return shared.fail(job.generation, Playback::Failure::NotAudio, 0, request.path);
         }
-        decoder.close();
         // A play that ran to its end leaves its last piece playing in the open stream.
         if (!stillWanted())
             output.discard();
         shared.finish(job.generation);
+    }
+
+    // Waits until the reader has news, or the play is no longer wanted (a new start, a stop).
+    template <typename StillWanted>
+    TrackReader::News waitForNews(TrackReader &reader, const StillWanted &stillWanted)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return !stillWanted() || reader.hasNews(); });
+        }
+        return reader.take();
     }
 
     std::mutex m_mutex;
@@ -164,17 +208,17 @@ void Playback::Shared::finish(quint64 ended)
         playing = false;
 }
 
-void Playback::Shared::fail(quint64 ended, Failure failure, const QString &path)
+void Playback::Shared::fail(quint64 ended, Failure failure, int cause, const QString &path)
 {
     finish(ended);
     std::lock_guard lock(mutex);
     if (!owner)
         return;
     QMetaObject::invokeMethod(
-            owner, [shared = shared_from_this(), ended, failure, path] {
+            owner, [shared = shared_from_this(), ended, failure, cause, path] {
                 // Runs on the owner's thread, where the owner (and so the playback) still lives.
                 if (shared->playback)
-                    shared->playback->failed(ended, failure, path);
+                    shared->playback->failed(ended, failure, cause, path);
             },
             Qt::QueuedConnection);
 }
@@ -210,12 +254,16 @@ void Playback::start(Request request)
     SoundThread::instance().post({std::move(request), m_shared, m_shared->startedGeneration});
 }
 
-// The play in progress sees the new generation before its next piece.
+// The play in progress sees the new generation before its next piece, or at once when it
+// waits for its file.
 void Playback::stop()
 {
-    std::lock_guard lock(m_shared->mutex);
-    ++m_shared->generation;
-    m_shared->playing = false;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->generation;
+        m_shared->playing = false;
+    }
+    SoundThread::instance().wake();
 }
 
 bool Playback::isPlaying() const
@@ -228,11 +276,11 @@ qint64 Playback::position() const
     return m_shared->playedMilliseconds;
 }
 
-void Playback::failed(quint64 generation, Failure failure, const QString &path)
+void Playback::failed(quint64 generation, Failure failure, int cause, const QString &path)
 {
     // A failure of a play that a later start has replaced is no news to the user.
     if (generation == m_shared->startedGeneration && onFailure)
-        onFailure(failure, path);
+        onFailure(failure, cause, path);
 }
 
 } // namespace media

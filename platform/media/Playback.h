@@ -12,8 +12,10 @@ namespace media {
 
 // Plays MP3 files on the program's sound thread, so that nothing the decoder or the sound
 // server does can hold up the window: starting and stopping only leave a note for the thread
-// and return at once. The program plays one sound at a time: a start ends whatever played
-// before it. Failures come back on the owner's thread, through onFailure.
+// and return at once. The file itself is opened and read by a reader of its own (see
+// TrackReader), so no file, however stuck, holds up the sound thread, a later play or a stop.
+// The program plays one sound at a time: a start ends whatever played before it. Failures
+// come back on the owner's thread, through onFailure.
 class Playback
 {
 public:
@@ -24,13 +26,19 @@ public:
         double volume = 1;   // sample scale, 1 is full volume
     };
     enum class Failure {
-        Missing,         // the file went away before it was opened
-        NotReadable,     // it cannot be opened for reading
+        Missing,         // the file (or a folder on its path) is not there
+        NoPermission,    // it may not be opened for reading
+        IsFolder,        // it is a folder
+        NotRegularFile,  // a named pipe, a socket, a terminal or another device
+        NotOpened,       // it could not be opened for another reason
+        ReadError,       // reading it failed
         NotAudio,        // it holds no sound the decoder understands
         NoSoundServer,   // there is no sound server to play it on
         SoundServerLost, // the sound server went away while it played
     };
-    using FailureHandler = std::function<void(Failure, const QString &path)>;
+    // `cause`: for NotRegularFile the file's type (the S_IFMT bits of its mode), for the
+    // other failures of the file the error number, otherwise 0.
+    using FailureHandler = std::function<void(Failure, int cause, const QString &path)>;
 
     // Failures are handed to onFailure on the owner's thread while the owner lives.
     Playback(QObject *owner, QByteArray applicationName);
@@ -51,7 +59,7 @@ public:
     struct Shared; // with the sound thread
 
 private:
-    void failed(quint64 generation, Failure failure, const QString &path);
+    void failed(quint64 generation, Failure failure, int cause, const QString &path);
 
     std::shared_ptr<Shared> m_shared;
 };

@@ -137,7 +137,7 @@ private slots:
 
         // The same pass gives the subfolders; without a pattern it takes no files.
         const std::optional<platform::FolderListing> listing = source->list(dir.path(), QString());
-        QVERIFY(listing);
+        QVERIFY(listing->isReadable());
         QCOMPARE(listing->subfolders.toStringList(), QStringList({"folder.mp3", "folderlink.mp3"}));
         QVERIFY(listing->files.isEmpty());
     }

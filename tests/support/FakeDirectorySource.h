@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -84,14 +85,15 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_current;
     }
-    std::optional<platform::FolderListing> list(const QString &folder,
-                                                const QString &filePattern) const override
+    platform::FolderListing list(const QString &folder, const QString &filePattern) const override
     {
         std::unique_lock lock(m_mutex);
         ++m_passes[folder];
         m_released.wait_for(lock, std::chrono::minutes(1), [&] { return !m_held.contains(folder); });
-        if (m_unreadable.contains(folder) || !m_subfolders.contains(folder))
-            return std::nullopt;
+        if (m_unreadable.contains(folder))
+            return platform::FolderListing::unreadable(EACCES);
+        if (!m_subfolders.contains(folder))
+            return platform::FolderListing::unreadable(ENOENT);
         platform::NameListBuilder subfolders, files;
         for (const QString &name : m_subfolders.value(folder))
             subfolders.append(name);
@@ -101,7 +103,7 @@ public:
             for (const QString &name : m_files.value(folder).filter(match))
                 files.append(name);
         }
-        return platform::FolderListing{subfolders.finish(), files.finish()};
+        return platform::FolderListing{subfolders.finish(), files.finish(), 0};
     }
 
 private:
