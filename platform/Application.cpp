@@ -1,11 +1,11 @@
 #include "Application.h"
 
+#include "MessageDialog.h"
 #include "RuntimeError.h"
 #include "X11Window.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTranslator>
@@ -26,17 +26,7 @@ class DialogMessageBoxes : public MessageBoxes
 public:
     void show(const QString &prompt, int style, const QString &title) override
     {
-        QMessageBox box;
-        box.setWindowTitle(title);
-        box.setText(prompt);
-        switch (style & 0x70) {
-        case 16: box.setIcon(QMessageBox::Critical); break;
-        case 32: box.setIcon(QMessageBox::Question); break;
-        case 48: box.setIcon(QMessageBox::Warning); break;
-        case 64: box.setIcon(QMessageBox::Information); break;
-        default: box.setIcon(QMessageBox::NoIcon); break;
-        }
-        box.setStandardButtons(QMessageBox::Ok);
+        MessageDialog box(prompt, style, title);
         box.exec();
     }
 };

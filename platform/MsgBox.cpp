@@ -2,7 +2,7 @@
 
 #include "Application.h"
 
-#include <QMessageBox>
+#include "MessageDialog.h"
 
 namespace platform {
 
@@ -12,7 +12,7 @@ void MsgBox(const QString &prompt, int style, const QString &title)
         app->messageBoxes().show(prompt, style, title);
         return;
     }
-    QMessageBox::information(nullptr, title, prompt);
+    MessageDialog(prompt, style, title).exec();
 }
 
 } // namespace platform

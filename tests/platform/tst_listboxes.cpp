@@ -410,6 +410,49 @@ private slots:
         QTRY_COMPARE(list.Path(), "/" + first);
     }
 
+    // In a folder with more subfolders than the list can show, opening it keeps the way up
+    // (its parent) and the folder itself in sight; a folder that fails to open leaves the
+    // folder that is shown highlighted, not the row that was double-clicked.
+    void folderListKeepsItsBearings()
+    {
+        QTemporaryDir dir;
+        const QString many = QDir(dir.path()).canonicalPath() + QStringLiteral("/many");
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(QDir().mkpath(many + QStringLiteral("/sub%1").arg(i, 2, 10, QLatin1Char('0'))));
+
+        platform::FolderReader reader(std::make_shared<platform::FileSystemSource>());
+        platform::Form form(6000, 6000);
+        platform::DirListBox list(&form, {0, 0, 2175, 2400}, reader); // the player's folder list
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(openAndWait(list, many));
+        const auto inSight = [&](const QTreeWidgetItem *item) {
+            return item && list.viewport()->rect().contains(list.visualItemRect(item));
+        };
+        QTreeWidgetItem *shown = list.currentItem();
+        QVERIFY(shown);
+        QCOMPARE(shown->text(0), QStringLiteral("many"));
+        QCOMPARE(shown->childCount(), 60);
+        QVERIFY2(inSight(shown->parent()), "the parent folder scrolled out of view");
+        QVERIFY2(inSight(shown), "the current folder scrolled out of view");
+        QVERIFY(inSight(shown->child(0)));
+
+        // A subfolder removed after it was listed: the double-click fails and says why.
+        QTreeWidgetItem *gone = shown->child(1);
+        QVERIFY(QDir(many + QStringLiteral("/sub01")).removeRecursively());
+        const QPoint at = list.visualItemRect(gone).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(list.currentItem(), gone);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(m_recorder.shown.size(), 1);
+        QVERIFY2(m_recorder.shown[0].prompt.contains(QStringLiteral("不存在")),
+                 qPrintable(m_recorder.shown[0].prompt));
+        QCOMPARE(list.Path(), many);
+        QVERIFY(list.currentItem());
+        QCOMPARE(list.currentItem()->text(0), QStringLiteral("many"));
+        QCOMPARE(list.selectedItems(), QList<QTreeWidgetItem *>({list.currentItem()}));
+    }
+
     void browsableVolumes_data()
     {
         QTest::addColumn<QList<MountPoint>>("mounts");
