@@ -6,6 +6,7 @@
 #include "AssetCatalog.h"
 #include "DirListBox.h"
 #include "FileListBox.h"
+#include "HangingFileSystem.h"
 #include "Label.h"
 #include "ListWaits.h"
 #include "MediaPlayer.h"
@@ -19,9 +20,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +63,50 @@ QStringList processesNaming(const QString &needle)
             found << pid;
     }
     return found;
+}
+
+// The files this process holds open whose paths start with the folder's (the file system's
+// own record, /proc/self/fd).
+QStringList openFilesUnder(const QString &folder)
+{
+    QStringList open;
+    const QByteArray prefix = QFile::encodeName(folder) + '/';
+    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files)) {
+        char target[4096];
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, n).startsWith(prefix))
+            open << fd + QStringLiteral(" -> ") + QString::fromUtf8(target, n);
+    }
+    return open;
+}
+
+// Code page 936 bytes of a name, made by Qt's own converter (the program uses another).
+QByteArray codePage936(const QString &name)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(name);
+}
+
+void writeNamed(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+// Latin words in a message once its path is taken out; the program's messages are Chinese
+// through and through (MP3 is the format's name).
+QStringList latinWords(QString prompt, const QString &path)
+{
+    prompt.remove(path);
+    QStringList words;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("[A-Za-z][A-Za-z0-9]+")).globalMatch(prompt);
+    while (it.hasNext())
+        words << it.next().captured();
+    words.removeAll(QStringLiteral("MP3"));
+    return words;
 }
 
 } // namespace
@@ -250,6 +306,236 @@ private slots:
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    // Special files typed into the path box, or put in place of a listed file after it was
+    // chosen: each is refused with a message that names what it is, the program holds none
+    // of them open afterwards, and the next play sounds (the sound thread is not stuck).
+    void specialFilesAreRefusedAndPlayingGoesOn_data()
+    {
+        QTest::addColumn<QString>("kind"); // what to make
+        QTest::addColumn<bool>("listed");  // chosen in the file list before it was swapped
+        QTest::addColumn<QString>("says");
+        QTest::newRow("named pipe, typed") << "fifo" << false << "命名管道";
+        QTest::newRow("named pipe, listed") << "fifo" << true << "命名管道";
+        QTest::newRow("socket, typed") << "socket" << false << "套接字";
+        QTest::newRow("terminal, typed") << "pty" << false << "字符设备";
+        QTest::newRow("terminal, listed") << "pty" << true << "字符设备";
+        QTest::newRow("/dev/ptmx, typed") << "/dev/ptmx" << false << "字符设备";
+        QTest::newRow("/dev/null, typed") << "/dev/null" << false << "字符设备";
+    }
+
+    void specialFilesAreRefusedAndPlayingGoesOn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, listed);
+        QFETCH(QString, says);
+        QString path = kind;
+        int keepOpen = -1; // the socket or the terminal's master, for as long as the row runs
+        if (!kind.startsWith(QLatin1Char('/'))) {
+            path = QDir(m_music).filePath(QStringLiteral("special-%1.mp3").arg(QTest::currentDataTag()).replace(' ', '_'));
+            if (listed) {
+                writeFile(path, "to be swapped");
+                QVERIFY(openAndWait(*m_window->File1, m_music));
+                select(QFileInfo(path).fileName());
+                QCOMPARE(m_window->Text1->Text(), path);
+                QVERIFY(QFile::remove(path));
+            } else {
+                m_window->Text1->setText(path);
+            }
+            const QByteArray native = QFile::encodeName(path);
+            if (kind == QLatin1String("fifo")) {
+                QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+            } else if (kind == QLatin1String("socket")) {
+                keepOpen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+                std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+                QCOMPARE(::bind(keepOpen, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+                QCOMPARE(::listen(keepOpen, 1), 0);
+            } else {
+                // A terminal nobody types into: a read of it waits for ever.
+                keepOpen = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+                QVERIFY(keepOpen >= 0);
+                QCOMPARE(::grantpt(keepOpen), 0);
+                QCOMPARE(::unlockpt(keepOpen), 0);
+                QVERIFY(QFile::link(QString::fromLocal8Bit(::ptsname(keepOpen)), path));
+            }
+        } else {
+            m_window->Text1->setText(path);
+        }
+
+        play();
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorder.shown.size(), 1, 10000);
+        const QString prompt = m_recorder.shown[0].prompt;
+        if (keepOpen >= 0)
+            ::close(keepOpen);
+        if (!kind.startsWith(QLatin1Char('/')))
+            QFile::remove(path);
+        QVERIFY2(prompt.contains(QStringLiteral("不是普通文件")) && prompt.contains(says), qPrintable(prompt));
+        QVERIFY2(prompt.contains(QStringLiteral("“%1”").arg(path)), qPrintable(prompt));
+        QCOMPARE(latinWords(prompt, path), QStringList());
+        QVERIFY(!component()->isPlaying());
+        QCOMPARE(openFilesUnder(m_music), QStringList());
+
+        if (!m_noSound.isEmpty())
+            QSKIP(qPrintable(m_noSound));
+        select(QStringLiteral("cut.mp3"));
+        play();
+        QTRY_VERIFY_WITH_TIMEOUT(component()->position() > 500 || m_recorder.shown.size() > 1, 10000);
+        QCOMPARE(m_recorder.shown.size(), 1);
+        stop();
+    }
+
+    // A read that never comes back (a network mount that stopped answering) holds up
+    // neither a later play nor a stop. The file is served by the test through the kernel,
+    // which really leaves the read waiting.
+    void aStuckReadHoldsUpNoOtherPlayOrStop()
+    {
+        if (!m_noSound.isEmpty())
+            QSKIP(qPrintable(m_noSound));
+        HangingFileSystem mount;
+        if (const QString why = mount.start(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString stuck = mount.path(QStringLiteral("stuck.mp3"));
+
+        m_window->Text1->setText(stuck);
+        play();
+        QTRY_VERIFY_WITH_TIMEOUT(mount.waitingReads() > 0, 10000);
+        QVERIFY(component()->isPlaying());
+        // Stop while the read waits: stopped at once.
+        stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!component()->isPlaying(), 2000);
+
+        // The stuck file again, then another file: the other one sounds.
+        play();
+        QTRY_VERIFY_WITH_TIMEOUT(mount.waitingReads() > 1, 10000);
+        select(QStringLiteral("cut.mp3"));
+        play();
+        QTRY_VERIFY_WITH_TIMEOUT(component()->position() > 500, 10000);
+        QVERIFY2(m_recorder.shown.isEmpty(), qPrintable(m_recorder.shown.value(0).prompt));
+        stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!component()->isPlaying(), 2000);
+
+        // Once the mount goes away the reads that waited fail, and their files are closed.
+        const QString folder = QFileInfo(stuck).path();
+        QVERIFY(!openFilesUnder(folder).isEmpty());
+        mount.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(openFilesUnder(folder), QStringList(), 10000);
+        QVERIFY2(m_recorder.shown.isEmpty(), "a play the user has left must not report");
+    }
+
+    // Failures the file system gives are told by their cause, even for root: a refused open
+    // and a read error each served by the test's own file system.
+    void fileSystemFailuresNameTheirCause_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("open refused") << "locked.mp3" << "没有读取它的权限";
+        QTest::newRow("read error") << "broken.mp3" << "读取文件“%1”时出错：读写出错";
+    }
+
+    void fileSystemFailuresNameTheirCause()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        HangingFileSystem mount;
+        if (const QString why = mount.start(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString path = mount.path(name);
+        m_window->Text1->setText(path);
+        play();
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorder.shown.size(), 1, 10000);
+        const QString prompt = m_recorder.shown[0].prompt;
+        QVERIFY2(prompt.contains(says.arg(path)) && prompt.contains(path), qPrintable(prompt));
+        QCOMPARE(latinWords(prompt, path), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(openFilesUnder(QFileInfo(path).path()), QStringList(), 5000);
+    }
+
+    // A play that fails leaves no file open in the program, and neither does closing the
+    // player (a medium holding the file can be unmounted).
+    void failedPlaysLeaveNoFileOpen()
+    {
+        for (const QString &name : {QStringLiteral("picture.mp3"), QStringLiteral("empty.mp3")}) {
+            m_recorder.shown.clear();
+            select(name);
+            play();
+            QTRY_COMPARE_WITH_TIMEOUT(m_recorder.shown.size(), 1, 10000);
+            QVERIFY2(m_recorder.shown[0].prompt.contains(QStringLiteral("不是可以播放的音频文件")),
+                     qPrintable(m_recorder.shown[0].prompt));
+            QTRY_COMPARE_WITH_TIMEOUT(openFilesUnder(m_music), QStringList(), 2000);
+        }
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(200);
+        QCOMPARE(openFilesUnder(m_music), QStringList());
+    }
+
+    // Names in code page 936 (GB18030) read as Chinese; folders and files so named open and
+    // play through the folder list, the file list, the path it puts into the path box, and
+    // the same path typed by hand. A name that is neither UTF-8 nor GB18030 still opens and
+    // plays: its bytes reach the disk unchanged.
+    void namesThatAreNotUtf8ReadAndPlay()
+    {
+        const QByteArray song = package::openPackagedFile(assets::bytes(assets::Asset::ThemeMusicPackage)).contents.left(100001);
+        const QString names = QDir(m_root.path()).filePath(QStringLiteral("names"));
+        const QByteArray base = QFile::encodeName(names) + '/';
+        QVERIFY(QDir().mkpath(names));
+        const QString folderName = QStringLiteral("武侠音乐");
+        const QString fileName = QStringLiteral("沧澜曲.mp3");
+        QCOMPARE(::mkdir(base + codePage936(folderName), 0755), 0);
+        writeNamed(base + codePage936(folderName) + '/' + codePage936(fileName), song);
+        // 0xFF is no byte of UTF-8 or of GB18030; a lone 0x80 neither.
+        const QByteArray oddFolder = "disk\xff";
+        const QByteArray oddFile = "song\x80\xff.mp3";
+        QCOMPARE(::mkdir(base + oddFolder, 0755), 0);
+        writeNamed(base + oddFolder + '/' + oddFile, song);
+
+        // Through the folder list: the Chinese folder shows as Chinese and opens.
+        QVERIFY(openAndWait(*m_window->Dir1, names));
+        QTreeWidgetItem *current = m_window->Dir1->currentItem();
+        QVERIFY(current);
+        QStringList shown;
+        for (int i = 0; i < current->childCount(); ++i)
+            shown << current->child(i)->text(0);
+        QVERIFY2(shown.contains(folderName), qPrintable(shown.join(QLatin1Char('|'))));
+        doubleClickFolder(folderName);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->File1->Path(), names + QLatin1Char('/') + folderName, 10000);
+        QVERIFY2(m_recorder.shown.isEmpty(), qPrintable(m_recorder.shown.value(0).prompt));
+
+        // Through the file list and the path it puts into the path box.
+        select(fileName);
+        const QString chinesePath = names + QLatin1Char('/') + folderName + QLatin1Char('/') + fileName;
+        QCOMPARE(m_window->Text1->Text(), chinesePath);
+        if (!m_noSound.isEmpty())
+            QSKIP(qPrintable(m_noSound));
+        playAndHear();
+        // The same path typed by hand: Chinese comes in through the input method, which
+        // commits the text to the box.
+        m_window->Text1->clear();
+        m_window->Text1->setFocus();
+        QInputMethodEvent typed;
+        typed.setCommitString(chinesePath);
+        QCoreApplication::sendEvent(m_window->Text1, &typed);
+        QCOMPARE(m_window->Text1->Text(), chinesePath);
+        playAndHear();
+
+        // The odd folder and file: whatever they look like, they open and play.
+        QVERIFY(openAndWait(*m_window->Dir1, names));
+        current = m_window->Dir1->currentItem();
+        QString odd;
+        for (int i = 0; i < current->childCount(); ++i)
+            if (current->child(i)->text(0).startsWith(QLatin1String("disk")))
+                odd = current->child(i)->text(0);
+        QVERIFY(!odd.isEmpty());
+        doubleClickFolder(odd);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->File1->Path().endsWith(odd) && m_window->File1->ListCount() == 1, 10000);
+        QVERIFY2(m_recorder.shown.isEmpty(), qPrintable(m_recorder.shown.value(0).prompt));
+        m_window->File1->setListIndex(0);
+        QVERIFY(m_window->Text1->Text().contains(QLatin1String("song")));
+        playAndHear();
+        QCOMPARE(openFilesUnder(names), QStringList());
+    }
+
 private:
     media::MediaPlayer *component() { return static_cast<media::MediaPlayer *>(m_window->ActiveMovie1); }
 
@@ -276,6 +562,28 @@ private:
         QVERIFY2(clock.elapsed() < 2000, "the window stopped answering"); // a hang guard only
     }
     void play() { clickAndTime(m_window->Label2[0]); }
+    // Plays the path box's file: it sounds for half a second with no message, then stops.
+    void playAndHear()
+    {
+        play();
+        QTRY_VERIFY_WITH_TIMEOUT(component()->position() > 500 || !m_recorder.shown.isEmpty(), 10000);
+        QVERIFY2(m_recorder.shown.isEmpty(), qPrintable(m_recorder.shown.value(0).prompt));
+        stop();
+    }
+    // Double-clicks the subfolder of the folder list's current folder shown with this text.
+    void doubleClickFolder(const QString &text)
+    {
+        platform::DirListBox *list = m_window->Dir1;
+        QTreeWidgetItem *item = nullptr;
+        for (int i = 0; list->currentItem() && i < list->currentItem()->childCount(); ++i)
+            if (list->currentItem()->child(i)->text(0) == text)
+                item = list->currentItem()->child(i);
+        QVERIFY2(item, qPrintable(text));
+        list->scrollToItem(item);
+        const QPoint at = list->visualItemRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
     void stop() { clickAndTime(m_window->Label2[2]); }
 
     QTemporaryDir m_root{QDir::tempPath() + QStringLiteral("/wuxia-player-input-XXXXXX")};
