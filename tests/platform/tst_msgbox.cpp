@@ -17,17 +17,20 @@ class TestMsgBox : public QObject
 private slots:
     void aLongPathWrapsAndFitsTheScreen_data()
     {
+        QTest::addColumn<QString>("part"); // repeated until the path is long enough
         QTest::addColumn<int>("length");
-        QTest::newRow("1,000 characters") << 1000;
-        QTest::newRow("6,000 characters") << 6000;
+        // One name with nothing to wrap at, as a file name can be.
+        QTest::newRow("1,000 characters in one name") << "Long_Name_0123456789" << 1000;
+        QTest::newRow("6,000 characters in Chinese folders") << "/很长的文件夹名称" << 6000;
     }
 
     void aLongPathWrapsAndFitsTheScreen()
     {
+        QFETCH(QString, part);
         QFETCH(int, length);
-        QString path = QStringLiteral("/media/usb");
+        QString path = QStringLiteral("/media/usb/");
         while (path.size() < length)
-            path += QStringLiteral("/很长的文件夹名称_long_folder_name_%1").arg(path.size());
+            path += part;
         const QString prompt = QStringLiteral("找不到文件“%1”。").arg(path);
 
         QRect shown;
