@@ -19,6 +19,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev
   # asset generators
   libjpeg-turbo-progs lame sox fonts-arphic-gkai00mp python3 python3-numpy python3-pil
+  # the theme package read back by a compound-file reader of its own (tests, the writer's check)
+  python3-olefile
 )
 
 missing=()
