@@ -11,24 +11,111 @@
 #include <QtEndian>
 #include <QApplication>
 
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
 namespace platform {
 
 namespace {
 
+// Qt's readers report some damage only as a logged warning: a JPEG whose second half is
+// corrupt decodes with that half grey. While a picture is decoded on this thread, the warnings
+// of the image readers are collected (and still passed on).
+thread_local QStringList *t_decoderWarnings = nullptr;
+std::atomic<QtMessageHandler> g_passOn{nullptr};
+
+void collectDecoderWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (t_decoderWarnings && type != QtDebugMsg && type != QtInfoMsg && context.category
+        && QLatin1String(context.category).startsWith(QLatin1String("qt.gui.imageio")))
+        t_decoderWarnings->append(message);
+    if (const QtMessageHandler passOn = g_passOn.load())
+        passOn(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+class DecoderWarnings
+{
+public:
+    DecoderWarnings()
+    {
+        t_decoderWarnings = &m_warnings;
+        g_passOn = qInstallMessageHandler(collectDecoderWarning);
+    }
+    ~DecoderWarnings()
+    {
+        qInstallMessageHandler(g_passOn.load());
+        t_decoderWarnings = nullptr;
+    }
+    DecoderWarnings(const DecoderWarnings &) = delete;
+    DecoderWarnings &operator=(const DecoderWarnings &) = delete;
+    const QStringList &warnings() const { return m_warnings; }
+
+private:
+    QStringList m_warnings;
+};
+
+// Qt's GIF reader hands out whatever part of the image it got, without a word, when the data
+// ends early or its codes are damaged; giflib's full decode says what is wrong. Empty: clean.
+QString gifDamage(const QByteArray &bytes)
+{
+    struct Source {
+        const QByteArray &bytes;
+        qsizetype at = 0;
+    } source{bytes};
+    const InputFunc read = [](GifFileType *gif, GifByteType *out, int wanted) {
+        auto *from = static_cast<Source *>(gif->UserData);
+        const int n = int(std::min<qsizetype>(wanted, from->bytes.size() - from->at));
+        std::memcpy(out, from->bytes.constData() + from->at, size_t(n));
+        from->at += n;
+        return n;
+    };
+    int error = 0;
+    GifFileType *gif = DGifOpen(&source, read, &error);
+    if (!gif)
+        return QString::fromUtf8(GifErrorString(error));
+    const QString damage = DGifSlurp(gif) == GIF_OK ? QString() : QString::fromUtf8(GifErrorString(gif->Error));
+    DGifCloseFile(gif, &error);
+    return damage;
+}
+
+// Every image the file lists, decoded cleanly: no reader error, no image missing from its
+// directory, no decoder warning, and for a GIF a complete code stream.
 QList<QImage> readAll(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    const int listed = reader.imageCount();
     QList<QImage> images;
-    do {
-        QImage image = reader.read();
-        if (image.isNull())
-            break;
-        images.append(image);
-    } while (reader.jumpToNextImage());
+    QStringList warnings;
+    {
+        DecoderWarnings collected;
+        do {
+            QImage image = reader.read();
+            if (image.isNull())
+                break;
+            images.append(image);
+        } while (reader.jumpToNextImage());
+        warnings = collected.warnings();
+    }
     if (images.isEmpty())
         throw RuntimeError(QStringLiteral("无效的图片（%1）").arg(reader.errorString()));
+    if (images.size() < listed)
+        throw RuntimeError(QStringLiteral("无效的图片（文件列出 %1 个图像，只能读出 %2 个：%3）")
+                               .arg(listed).arg(images.size()).arg(reader.errorString()));
+    if (!warnings.isEmpty())
+        throw RuntimeError(QStringLiteral("无效的图片（%1）").arg(warnings.join(QStringLiteral("；"))));
+    if (format == "gif") {
+        if (const QString damage = gifDamage(bytes); !damage.isEmpty())
+            throw RuntimeError(QStringLiteral("无效的图片（%1）").arg(damage));
+    }
     return images;
 }
 

@@ -55,7 +55,7 @@ class DriverRun
 {
 public:
     DriverRun(const QString &scenario, const QString &tmp, const QString &bin,
-              const PrivateDesktop &desktop, const QString &reportPath)
+              const PrivateDesktop &desktop, const QString &reportPath, const QString &resources = {})
         : m_reportPath(reportPath)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -67,7 +67,10 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral(WUXIA_FATAL_DRIVER), {scenario, reportPath});
+        QStringList arguments = {scenario, reportPath};
+        if (!resources.isEmpty())
+            arguments << resources;
+        m_process.start(QStringLiteral(WUXIA_FATAL_DRIVER), arguments);
     }
     ~DriverRun()
     {
@@ -114,6 +117,27 @@ private slots:
         opener.close();
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(m_desktop.create(root.path(), "exit 0"));
+
+        // The guide skin with its second half zeroed, which Qt's reader alone would show with
+        // a grey half, as a resource that takes the built-in skin's place.
+        QFile skin(qEnvironmentVariable("WUXIA_SOURCE_DIR") + QStringLiteral("/assets/GuideSkin.jpg"));
+        QVERIFY(skin.open(QIODevice::ReadOnly));
+        QByteArray damaged = skin.readAll();
+        for (qsizetype i = damaged.size() / 2; i < damaged.size() - 2; ++i)
+            damaged[i] = 0;
+        QVERIFY(root.mkpath(QStringLiteral("damaged")));
+        QFile out(root.filePath(QStringLiteral("damaged/GuideSkin.jpg")));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(damaged) == damaged.size());
+        out.close();
+        QFile qrc(root.filePath(QStringLiteral("damaged/damaged.qrc")));
+        QVERIFY(qrc.open(QIODevice::WriteOnly));
+        qrc.write("<RCC><qresource prefix=\"/assets\"><file>GuideSkin.jpg</file></qresource></RCC>\n");
+        qrc.close();
+        m_damagedSkin = root.filePath(QStringLiteral("damaged/damaged.rcc"));
+        QProcess rcc;
+        rcc.start(QStringLiteral(WUXIA_RCC), {"--binary", "-o", m_damagedSkin, qrc.fileName()});
+        QVERIFY(rcc.waitForFinished(30000));
+        QCOMPARE(rcc.exitCode(), 0);
     }
 
     void endsAsIntended_data()
@@ -127,6 +151,8 @@ private slots:
             << "guide" << 1 << "无法建立播放器窗口";
         QTest::newRow("player window: the media component refuses the source")
             << "player" << 1 << "媒体控件拒绝了成员 1026 的赋值";
+        QTest::newRow("guide window: its skin's second half is damaged")
+            << "show" << 1 << "Corrupt JPEG data";
         QTest::newRow("normal end through the close hotspot") << "close" << 0 << "";
     }
 
@@ -136,7 +162,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, reported);
         const QString tmp = freshFolder(scenario);
-        DriverRun run(scenario, tmp, m_bin, m_desktop, tmp + QStringLiteral(".report"));
+        DriverRun run(scenario, tmp, m_bin, m_desktop, tmp + QStringLiteral(".report"),
+                      scenario == QLatin1String("show") ? m_damagedSkin : QString());
         QVERIFY2(run.process().waitForFinished(120000), "the program hung");
         QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process().exitCode(), status);
@@ -153,7 +180,7 @@ private slots:
             QVERIFY2(fatal[0].prompt.startsWith(QStringLiteral("运行时错误")), qPrintable(fatal[0].prompt));
             QVERIFY2(fatal[0].prompt.contains(reported), qPrintable(fatal[0].prompt));
         }
-        if (scenario != QLatin1String("intro")) {
+        if (scenario != QLatin1String("intro") && scenario != QLatin1String("show")) {
             QVERIFY2(report.extracted.startsWith(tmp + QLatin1Char('/')), qPrintable(report.extracted));
             QVERIFY(!QFile::exists(report.extracted));
         }
@@ -202,6 +229,7 @@ private:
 
     QTemporaryDir m_root;
     QString m_bin;
+    QString m_damagedSkin;
     PrivateDesktop m_desktop;
 };
 
