@@ -117,7 +117,7 @@ int main(int argc, char **argv)
     });
     application.setAfterHandler([&] {
         if (!registry.anyLoaded())
-            QCoreApplication::quit();
+            application.quitWhenHandOversSettled();
     });
 
     QTimer::singleShot(0, &application, [&] {

@@ -49,8 +49,8 @@ Report readReport(const QString &path)
     return report;
 }
 
-// A run of the driver with its own TMPDIR and a desktop whose MP3 program (also on PATH as
-// xdg-open) takes the file and returns.
+// A run of the driver with its own TMPDIR and a desktop whose MP3 program reads the file and
+// returns (a stand-in xdg-open on PATH does nothing).
 class DriverRun
 {
 public:
@@ -116,7 +116,7 @@ private slots:
         opener.write("#!/bin/sh\nexit 0\n");
         opener.close();
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(m_desktop.create(root.path(), "exit 0"));
+        QVERIFY(m_desktop.create(root.path(), "cat -- \"$1\" > /dev/null"));
 
         // The guide skin with its second half zeroed, which Qt's reader alone would show with
         // a grey half, as a resource that takes the built-in skin's place.

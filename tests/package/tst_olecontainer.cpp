@@ -8,6 +8,7 @@
 #include "OleContainer.h"
 #include "RuntimeError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -132,12 +133,58 @@ private slots:
         QVERIFY(QFile::remove(opened.first()));
         QVERIFY(QFile::link(victim, opened.first()));
 
+        // The next click writes a fresh copy in a fresh folder and hands that over.
         ole.DoVerb();
         QVERIFY(v.open(QIODevice::ReadOnly));
         QCOMPARE(v.readAll(), QByteArray("keep me"));
+        QCOMPARE(opened.size(), 2);
+        QVERIFY(QFileInfo(opened[1]).path() != QFileInfo(opened[0]).path());
+        QCOMPARE(QFileInfo(opened[1]).fileName(), QFileInfo(opened[0]).fileName());
+        QCOMPARE(QFileInfo(opened[1]).size(), 2237336);
+        QVERIFY(!QFileInfo(opened[1]).isSymLink());
+        QCoreApplication::processEvents();
+        QVERIFY(messages.isEmpty());
+    }
+
+    void copyIsMadeAgainWhenItsFolderVanished()
+    {
+        QStringList opened;
+        QList<Message> messages;
+        OleContainer ole;
+        ole.setObject(storedPackage());
+        ole.setDesktopOpener(std::make_unique<FakeOpener>(&opened));
+        ole.setMessageSink([&](const QString &p, int s, const QString &t) { messages.append({p, s, t}); });
+        ole.DoVerb();
+        // A temp cleaner takes the private folder (the copy's folder, and the program's own
+        // folder around it) while the program runs.
+        QDir privateFolder = QFileInfo(opened.first()).dir();
+        if (QFileInfo(privateFolder.path()).dir().dirName().startsWith(QLatin1String("wuxia-companion-")))
+            privateFolder = QFileInfo(privateFolder.path()).dir();
+        QVERIFY(privateFolder.dirName() != QLatin1String("tmp"));
+        QVERIFY(privateFolder.removeRecursively());
+        QVERIFY(!QFileInfo::exists(opened.first()));
+
+        ole.DoVerb();
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(QFileInfo(opened[1]).size(), 2237336);
+        QCoreApplication::processEvents();
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).prompt));
+    }
+
+    void aTmpdirThatDoesNotExistFallsBackToTheStandardFolder()
+    {
+        const QByteArray oldTmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/nonexistent-wuxia-tmp/below");
+        QStringList opened;
+        {
+            OleContainer ole;
+            ole.setObject(storedPackage());
+            ole.setDesktopOpener(std::make_unique<FakeOpener>(&opened));
+            ole.DoVerb();
+        }
+        qputenv("TMPDIR", oldTmpdir);
         QCOMPARE(opened.size(), 1);
-        QTRY_COMPARE(messages.size(), 1);
-        QCOMPARE(messages.first().style, platform::MsgBoxStop);
+        QVERIFY2(opened.first().startsWith(QStringLiteral("/tmp/")), qPrintable(opened.first()));
     }
 
     void desktopFailureIsReportedAndTheProgramGoesOn_data()
