@@ -35,14 +35,7 @@ private slots:
         m_x = std::make_unique<X11Session>(true);
         QVERIFY2(m_x->isRunning(), "Xvfb did not start");
         QVERIFY(m_x->hasWindowManager());
-        QProcessEnvironment env = m_x->environment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_home.filePath("none"));
-        m_program.setProcessEnvironment(env);
-        m_program.setWorkingDirectory(m_home.path());
-        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program.start(QString::fromUtf8(WUXIA_PROGRAM), {});
-        QVERIFY(m_program.waitForStarted(5000));
+        QVERIFY(m_x->startProgram(m_program, QString::fromUtf8(WUXIA_PROGRAM), m_home.path()));
     }
 
     void cleanupTestCase()

@@ -40,6 +40,20 @@ public:
         return process.readAllStandardOutput();
     }
 
+    // Starts the program on this display (xcb) in the folder `home`, with no sound server (its
+    // player finds none to play on); its output goes to the test's. False when it did not start.
+    bool startProgram(QProcess &program, const QString &executable, const QString &home) const
+    {
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + QDir(home).filePath(QStringLiteral("none")));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(home);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(executable, {});
+        return program.waitForStarted(5000);
+    }
+
     // The window's place on the screen and its size, as xwininfo reports them.
     QRect geometry(const QString &windowId) const
     {
