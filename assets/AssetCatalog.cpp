@@ -39,7 +39,7 @@ QString decodeCodePage936(const QByteArray &bytes)
     const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     iconv_close(cd);
     if (rc == size_t(-1) || inLeft != 0)
-        throw std::runtime_error("WalkthroughText is not valid code page 936");
+        throw std::runtime_error("内置文本 WalkthroughText 不是有效的代码页 936（GBK）文本");
     const qsizetype produced = out.size() - qsizetype(outLeft);
     return QString(reinterpret_cast<const QChar *>(out.constData()), produced / 2);
 }

@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -118,26 +120,17 @@ private slots:
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(m_desktop.create(root.path(), "cat -- \"$1\" > /dev/null"));
 
-        // The guide skin with its second half zeroed, which Qt's reader alone would show with
-        // a grey half, as a resource that takes the built-in skin's place.
-        QFile skin(qEnvironmentVariable("WUXIA_SOURCE_DIR") + QStringLiteral("/assets/GuideSkin.jpg"));
-        QVERIFY(skin.open(QIODevice::ReadOnly));
-        QByteArray damaged = skin.readAll();
-        for (qsizetype i = damaged.size() / 2; i < damaged.size() - 2; ++i)
-            damaged[i] = 0;
-        QVERIFY(root.mkpath(QStringLiteral("damaged")));
-        QFile out(root.filePath(QStringLiteral("damaged/GuideSkin.jpg")));
-        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(damaged) == damaged.size());
-        out.close();
-        QFile qrc(root.filePath(QStringLiteral("damaged/damaged.qrc")));
-        QVERIFY(qrc.open(QIODevice::WriteOnly));
-        qrc.write("<RCC><qresource prefix=\"/assets\"><file>GuideSkin.jpg</file></qresource></RCC>\n");
-        qrc.close();
-        m_damagedSkin = root.filePath(QStringLiteral("damaged/damaged.rcc"));
-        QProcess rcc;
-        rcc.start(QStringLiteral(WUXIA_RCC), {"--binary", "-o", m_damagedSkin, qrc.fileName()});
-        QVERIFY(rcc.waitForFinished(30000));
-        QCOMPARE(rcc.exitCode(), 0);
+        // Damaged copies of built-in assets, each as resources that take the built-in one's
+        // place: the guide skin with its second half zeroed (which Qt's reader alone shows with
+        // a grey half) and the walkthrough with a byte that is no code page 936 character.
+        m_damaged[QStringLiteral("skin")] = damagedResources(QStringLiteral("GuideSkin.jpg"), [](QByteArray &b) {
+            for (qsizetype i = b.size() / 2; i < b.size() - 2; ++i)
+                b[i] = 0;
+        });
+        m_damaged[QStringLiteral("text")] = damagedResources(QStringLiteral("WalkthroughText.txt"), [](QByteArray &b) {
+            b.insert(b.indexOf("\r\n"), '\x81');
+        });
+        QVERIFY(!m_damaged.values().contains(QString()));
     }
 
     void endsAsIntended_data()
@@ -145,15 +138,18 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("reported"); // empty: no fatal report
+        QTest::addColumn<QString>("damaged");  // which damaged asset replaces the built-in one
         QTest::newRow("intro window: the reveal shows a window that cannot be built")
-            << "intro" << 1 << "无法建立引导窗口";
+            << "intro" << 1 << "无法建立引导窗口" << "";
         QTest::newRow("guide window: the player button's window cannot be built")
-            << "guide" << 1 << "无法建立播放器窗口";
+            << "guide" << 1 << "无法建立播放器窗口" << "";
         QTest::newRow("player window: the media component refuses the source")
-            << "player" << 1 << "媒体控件拒绝了成员 1026 的赋值";
+            << "player" << 1 << "媒体控件拒绝了成员 1026 的赋值" << "";
         QTest::newRow("guide window: its skin's second half is damaged")
-            << "show" << 1 << "Corrupt JPEG data";
-        QTest::newRow("normal end through the close hotspot") << "close" << 0 << "";
+            << "show" << 1 << "Corrupt JPEG data" << "skin";
+        QTest::newRow("guide window: its walkthrough is not code page 936")
+            << "show" << 1 << "WalkthroughText" << "text";
+        QTest::newRow("normal end through the close hotspot") << "close" << 0 << "" << "";
     }
 
     void endsAsIntended()
@@ -161,9 +157,9 @@ private slots:
         QFETCH(QString, scenario);
         QFETCH(int, status);
         QFETCH(QString, reported);
-        const QString tmp = freshFolder(scenario);
-        DriverRun run(scenario, tmp, m_bin, m_desktop, tmp + QStringLiteral(".report"),
-                      scenario == QLatin1String("show") ? m_damagedSkin : QString());
+        QFETCH(QString, damaged);
+        const QString tmp = freshFolder(scenario + damaged);
+        DriverRun run(scenario, tmp, m_bin, m_desktop, tmp + QStringLiteral(".report"), m_damaged.value(damaged));
         QVERIFY2(run.process().waitForFinished(120000), "the program hung");
         QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process().exitCode(), status);
@@ -228,8 +224,32 @@ private:
     }
 
     QTemporaryDir m_root;
+    // A resource file holding a damaged copy of one built-in asset; empty when it could not
+    // be made.
+    QString damagedResources(const QString &asset, const std::function<void(QByteArray &)> &damage)
+    {
+        QDir root(m_root.path());
+        QFile intact(qEnvironmentVariable("WUXIA_SOURCE_DIR") + QStringLiteral("/assets/") + asset);
+        if (!intact.open(QIODevice::ReadOnly) || !root.mkpath(asset))
+            return {};
+        QByteArray bytes = intact.readAll();
+        damage(bytes);
+        const QDir folder(root.filePath(asset));
+        QFile copy(folder.filePath(asset));
+        QFile qrc(folder.filePath(QStringLiteral("damaged.qrc")));
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !qrc.open(QIODevice::WriteOnly))
+            return {};
+        qrc.write("<RCC><qresource prefix=\"/assets\"><file>" + asset.toUtf8() + "</file></qresource></RCC>\n");
+        copy.close();
+        qrc.close();
+        const QString rccFile = folder.filePath(QStringLiteral("damaged.rcc"));
+        QProcess rcc;
+        rcc.start(QStringLiteral(WUXIA_RCC), {"--binary", "-o", rccFile, qrc.fileName()});
+        return rcc.waitForFinished(30000) && rcc.exitCode() == 0 ? rccFile : QString();
+    }
+
     QString m_bin;
-    QString m_damagedSkin;
+    QMap<QString, QString> m_damaged;
     PrivateDesktop m_desktop;
 };
 
