@@ -89,7 +89,8 @@ private:
 extern "C" char **environ;
 
 // Starts `program path` (no shell) in a session of its own, with nothing to read and its
-// output discarded, and watches for its end.
+// output and complaints discarded (the program it starts gets the same), and watches
+// for its end.
 bool startWatched(const QString &program, const QString &path, QString *error, std::function<void(int)> onExit)
 {
     const QByteArray nativeProgram = QFile::encodeName(program);
@@ -100,6 +101,7 @@ bool startWatched(const QString &program, const QString &path, QString *error, s
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;

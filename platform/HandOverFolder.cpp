@@ -139,6 +139,8 @@ void HandOverFolder::readWatchEvents()
         for (ssize_t at = 0; at < n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->wd < 0) // the queue overflowed: no file named
+                continue;
             for (Copy &copy : m_copies) {
                 if (copy.watch != event->wd)
                     continue;
