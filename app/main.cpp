@@ -21,10 +21,11 @@ int main(int argc, char **argv)
     registry.define(app::WindowClass::mp3test,
                     [](app::WindowRegistry &r) { return std::make_unique<player::mp3test>(r); });
 
-    // The program ends when, after a handler has returned, no window is loaded.
+    // The program ends when, after a handler has returned, no window is loaded (once the
+    // theme music handed to the desktop has had its chance to be opened).
     application.setAfterHandler([&] {
         if (!registry.anyLoaded())
-            QCoreApplication::exit(0);
+            application.quitWhenHandOversSettled();
     });
 
     // Start-up runs like a handler, so a window that cannot be built gets the fatal report.

@@ -81,6 +81,8 @@ platform::Form *Form1::Load()
     });
     form->setCaption(QStringLiteral("Form1"));
     form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::GuideIcon)));
+    // Alt+F4 or a task switcher's close does what the painted close button does.
+    form->onCloseRequest = [this] { Label2_Click(); };
     for (platform::PictureBox *holder : {Picture1, Picture2})
         holder->setBackColor(platform::SystemWindowBackground);
 

@@ -45,6 +45,8 @@ platform::Form *frmIntro::Load()
     form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::IntroIcon)));
     form->setBackColor(kBlack);
     form->setStartPosition(platform::StartPosition::CenterScreen);
+    // No onCloseRequest: the intro's only way out is the end of its reveal, so a close request
+    // (which would arrive inside the reveal's event pump) is ignored.
 
     Picture1 = new platform::PictureBox(form, kPicture1);
     Picture1->setBackColor(kBlack);

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "HandOverFolder.h"
 #include "MessageDialog.h"
 #include "RuntimeError.h"
 #include "X11Window.h"
@@ -148,6 +149,21 @@ void Application::runCleanups()
     m_cleanups.clear();
     for (auto &[key, cleanup] : cleanups)
         cleanup();
+}
+
+HandOverFolder &Application::handOverFolder()
+{
+    if (!m_handOverFolder)
+        m_handOverFolder = new HandOverFolder(this);
+    return *m_handOverFolder;
+}
+
+void Application::quitWhenHandOversSettled()
+{
+    if (!m_handOverFolder)
+        QCoreApplication::exit(0);
+    else
+        m_handOverFolder->whenSettled([] { QCoreApplication::exit(0); });
 }
 
 void Application::setMessageBoxes(MessageBoxes *boxes)

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class HandOverFolder;
+
 // Where modal message boxes go; tests put a recorder in place of the real dialogs.
 class MessageBoxes
 {
@@ -47,6 +49,13 @@ public:
     int addCleanup(std::function<void()> cleanup);
     void removeCleanup(int key);
 
+    // The private folder for files handed to other programs (made when first needed).
+    HandOverFolder &handOverFolder();
+    // Ends the program (status 0) once every file handed to another program has had its fair
+    // chance to be opened, at once when none is waiting: the windows are gone by then, so
+    // the wait is not seen.
+    void quitWhenHandOversSettled();
+
     MessageBoxes &messageBoxes() { return *m_messageBoxes; }
     // Replaces the message boxes (tests); nullptr restores the real dialogs.
     void setMessageBoxes(MessageBoxes *boxes);
@@ -76,6 +85,7 @@ private:
     QElapsedTimer m_frameClock;
     qint64 m_lastFrameNs = -1;
     std::function<void()> m_pumpObserver;
+    HandOverFolder *m_handOverFolder = nullptr;
 };
 
 // Runs a handler through the application (plain call when no Application exists).

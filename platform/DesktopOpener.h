@@ -26,6 +26,10 @@ public:
 // for the file's type, started directly with the path as its single argument (no shell);
 // where they name none, xdg-open (which also knows desktop-specific openers), and
 // QDesktopServices where there is no xdg-open.
+//
+// xdg-open runs in a session of its own and is never stopped: not when the opener goes, not
+// when the program ends. It often waits for the program it started, so its answer may come
+// minutes later; the handler gets it if the program still runs then.
 class SystemDesktopOpener final : public DesktopOpener
 {
 public:
@@ -33,9 +37,6 @@ public:
 
 private:
     void openWithXdgOpen(const QString &path, FailureHandler onFailure);
-
-    // Parent of the running xdg-open processes; ending the opener ends their watch.
-    QObject m_processes;
 };
 
 } // namespace platform

@@ -35,6 +35,16 @@ std::int16_t shiftMask(Qt::KeyboardModifiers modifiers)
     return mask;
 }
 
+// Qt's view of the held buttons lags behind: a press that comes with a change of position is
+// handed over after a move made with the buttons held before it. While Qt knows of a held
+// button, the X server's state adds the ones still on their way; with none held, a move stays
+// a plain move (the press it precedes has not set the press point yet).
+Qt::MouseButtons heldButtons(const QMouseEvent *event, const Form *window)
+{
+    const Qt::MouseButtons known = event->buttons();
+    return known == Qt::NoButton ? known : known | heldPointerButtons(window);
+}
+
 } // namespace
 
 MouseArgs mouseArgs(const QMouseEvent *event, const Form *window, QPointF localPixels,
@@ -42,7 +52,7 @@ MouseArgs mouseArgs(const QMouseEvent *event, const Form *window, QPointF localP
 {
     MouseArgs args;
     // A press or release names the button that changed; a move, all buttons held.
-    args.Button = buttonMask(pressOrRelease ? Qt::MouseButtons(event->button()) : event->buttons());
+    args.Button = buttonMask(pressOrRelease ? Qt::MouseButtons(event->button()) : heldButtons(event, window));
     args.Shift = shiftMask(event->modifiers());
     args.X = window->fromPixels(float(localPixels.x()));
     args.Y = window->fromPixels(float(localPixels.y()));

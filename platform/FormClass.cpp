@@ -19,10 +19,8 @@ Form &FormClass::window() const
 
 void FormClass::Show()
 {
-    if (m_window.isNull()) {
+    if (m_window.isNull())
         m_window = Load();
-        m_window->onCloseRequest = [this] { Unload(); };
-    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

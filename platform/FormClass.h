@@ -29,7 +29,8 @@ public:
 protected:
     FormClass() = default;
     // Builds the window and all its controls from the layout; the controls are children of
-    // the returned window.
+    // the returned window. A window manager's close request runs the window's onCloseRequest
+    // and is ignored when the layout sets none.
     virtual Form *Load() = 0;
 
 private:

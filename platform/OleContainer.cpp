@@ -1,6 +1,7 @@
 #include "OleContainer.h"
 
 #include "Application.h"
+#include "HandOverFolder.h"
 #include "MsgBox.h"
 #include "PackagedFile.h"
 #include "RuntimeError.h"
@@ -65,25 +66,27 @@ OleContainer::OleContainer(QObject *parent)
     , m_opener(std::make_unique<SystemDesktopOpener>())
     , m_messages(&platform::MsgBox)
 {
+    if (Application *app = Application::current()) {
+        m_folder = &app->handOverFolder();
+    } else {
+        m_ownFolder = std::make_unique<HandOverFolder>();
+        m_folder = m_ownFolder.get();
+    }
 }
 
-OleContainer::~OleContainer() { dropFolder(); }
+OleContainer::~OleContainer() = default;
 
 void OleContainer::setObject(const QByteArray &storedObject)
 {
     m_object = storedObject;
-    dropFolder();
     m_extractedPath.clear();
 }
 
-void OleContainer::dropFolder()
+void OleContainer::setHandOverFolder(HandOverFolder *folder)
 {
-    if (m_folderCleanup != 0) {
-        if (Application *app = Application::current())
-            app->removeCleanup(m_folderCleanup);
-        m_folderCleanup = 0;
-    }
-    m_folder.reset();
+    m_ownFolder.reset();
+    m_folder = folder;
+    m_extractedPath.clear();
 }
 
 void OleContainer::setDesktopOpener(std::unique_ptr<DesktopOpener> opener) { m_opener = std::move(opener); }
@@ -96,9 +99,13 @@ void OleContainer::DoVerb()
         extract();
     if (m_extractedPath.isEmpty())
         return;
+    // Watched before the desktop's program can open it.
+    m_folder->handedOver(m_extractedPath);
     QPointer<OleContainer> self(this);
-    m_opener->open(m_extractedPath, [self](DesktopOpener::Failure failure, const QString &detail) {
-        if (!self)
+    m_opener->open(m_extractedPath, [self, path = m_extractedPath](DesktopOpener::Failure failure, const QString &detail) {
+        // A late answer (xdg-open waits for the program it started) comes after that program
+        // had the file: the hand-over worked, whatever the program did then.
+        if (!self || self->m_folder->isSettled(path))
             return;
         if (failure == DesktopOpener::Failure::NoProgram)
             self->report(QStringLiteral("系统中没有可以播放 MP3 文件的程序，无法播放主题音乐。请先安装一个音乐播放程序，再点一次“主题音乐欣赏”。"),
@@ -127,19 +134,13 @@ void OleContainer::extract()
     } catch (const package::FormatError &e) {
         throw RuntimeError(QStringLiteral("程序包对象已损坏：%1").arg(e.message()));
     }
-    if (!m_folder) {
-        // QTemporaryDir makes a fresh folder with mode 0700 and removes it with this container.
-        m_folder = std::make_unique<QTemporaryDir>();
-        if (!m_folder->isValid()) {
-            const QString why = text::systemErrorText(errno);
-            m_folder.reset();
-            report(QStringLiteral("无法建立存放主题音乐的临时文件夹（%1）。").arg(why), MsgBoxStop);
-            return;
-        }
-        if (Application *app = Application::current())
-            m_folderCleanup = app->addCleanup([folder = m_folder->path()] { QDir(folder).removeRecursively(); });
+    QString why;
+    const QString folder = m_folder->newFolder(&why);
+    if (folder.isEmpty()) {
+        report(QStringLiteral("无法建立存放主题音乐的临时文件夹（%1）。").arg(why), MsgBoxStop);
+        return;
     }
-    const QString path = m_folder->filePath(fileNameFor(file));
+    const QString path = QDir(folder).filePath(fileNameFor(file));
     const QString error = writeNewFile(path, file.contents);
     if (!error.isEmpty()) {
         report(QStringLiteral("无法写出主题音乐的临时文件（%1）。").arg(error), MsgBoxStop);

@@ -5,12 +5,13 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 
 namespace platform {
+
+class HandOverFolder;
 
 // The hidden OLE container of a window, holding one object of the object packager (class
 // "Package"): the stored package object whose Ole10Native stream carries a file. It is never
@@ -32,10 +33,12 @@ public:
     void setSourceDoc(const QString &path) { m_sourceDoc = path; }
     const QString &sourceDoc() const { return m_sourceDoc; }
 
-    // Carries out the object's default verb: the first time, writes the packaged file into a
-    // private folder that lives as long as this container; every time, hands that file to the
-    // desktop. Returns at once. When the desktop cannot play it, a message box says so later;
-    // the program goes on. A malformed object throws RuntimeError.
+    // Carries out the object's default verb: writes the packaged file into the private
+    // hand-over folder (again only when the copy there is gone), and hands it to the desktop.
+    // Returns at once. When the desktop cannot play it, a message box says so later, unless
+    // its program already had the file; the program goes on. The copy stays after this
+    // container has gone, until the program it was handed to had its chance to open it (see
+    // HandOverFolder). A malformed object throws RuntimeError.
     void DoVerb();
 
     // Where the packaged file was written (empty before the first DoVerb).
@@ -43,19 +46,19 @@ public:
 
     void setDesktopOpener(std::unique_ptr<DesktopOpener> opener);
     void setMessageSink(MessageSink sink);
+    // The folder the copies go to: the application's, or (without the program's application
+    // object, or when given) one of the caller's; by default one of this container's own.
+    void setHandOverFolder(HandOverFolder *folder);
 
 private:
     bool isExtractedFileIntact() const;
     void extract();
     void report(const QString &prompt, int style);
-    void dropFolder();
 
     QByteArray m_object;
     QString m_sourceDoc;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    // The application's cleanup that removes the folder when the program ends through the
-    // fatal report, which skips this container's destructor (0: none registered).
-    int m_folderCleanup = 0;
+    std::unique_ptr<HandOverFolder> m_ownFolder;
+    HandOverFolder *m_folder = nullptr;
     QString m_extractedPath;
     quint64 m_extractedDevice = 0;
     quint64 m_extractedInode = 0;

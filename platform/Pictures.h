@@ -8,7 +8,10 @@
 namespace platform {
 
 // Decodes a built-in picture (JPEG or GIF) at its natural size, in a format ready for
-// drawing. A picture that cannot be decoded raises a RuntimeError.
+// drawing. A picture that does not decode cleanly (a reader error or warning, an image its
+// file lists but that cannot be read, a GIF cut short or with damaged codes) raises a
+// RuntimeError naming the damage; so do decodeIcon and pointerFromIcon. Decoding belongs on
+// the windows' thread.
 QImage decodePicture(const QByteArray &bytes);
 
 // An icon file as a window icon; the same bytes give the same icon.

@@ -41,6 +41,23 @@ void setSkipTaskbar(QWidget *window)
     xcb_flush(connection);
 }
 
+Qt::MouseButtons heldPointerButtons(const QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window)
+        return {};
+    xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(
+        connection, xcb_query_pointer(connection, xcb_window_t(window->winId())), nullptr);
+    if (!reply)
+        return {};
+    Qt::MouseButtons buttons;
+    if (reply->mask & XCB_BUTTON_MASK_1) buttons |= Qt::LeftButton;
+    if (reply->mask & XCB_BUTTON_MASK_2) buttons |= Qt::MiddleButton;
+    if (reply->mask & XCB_BUTTON_MASK_3) buttons |= Qt::RightButton;
+    free(reply);
+    return buttons;
+}
+
 void syncDisplay()
 {
     if (xcb_connection_t *connection = x11Connection())

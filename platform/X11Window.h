@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Qt>
+
 class QWidget;
 
 namespace platform {
@@ -7,6 +9,9 @@ namespace platform {
 // Asks the window manager to leave the window out of the task bar and pager. Must run each
 // time before the window is mapped (the state is dropped when the window is hidden).
 void setSkipTaskbar(QWidget *window);
+
+// The mouse buttons the X server holds down right now (none elsewhere).
+Qt::MouseButtons heldPointerButtons(const QWidget *window);
 
 // Returns once the X server has processed every request sent so far (no-op elsewhere).
 void syncDisplay();

@@ -96,6 +96,8 @@ platform::Form *mp3test::Load()
     form->setCaption(kCaption);
     form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::PlayerIcon)));
     form->setStartPosition(platform::StartPosition::Manual, kLayout.left, kLayout.top);
+    // A close request from the window manager goes back to the guide, as the back button does.
+    form->onCloseRequest = [this] { Command3_Click(); };
 
     // The lists start at the process's current drive and folder; the folder and file lists
     // read folders through one reader, so a folder that opens is read once for both.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config qt6-base-dev libglib2.0-dev
-  libmpg123-dev libpulse-dev
+  libmpg123-dev libpulse-dev libgif-dev
   # run time: Chinese font, Qt's own Chinese texts, desktop hand-over (the MIME database
   # tells an MP3 by its name; xdg-open and `file` where no default is set)
   qt6-translations-l10n fonts-wqy-microhei xdg-utils file shared-mime-info
@@ -19,6 +19,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev
   # asset generators
   libjpeg-turbo-progs lame sox fonts-arphic-gkai00mp python3 python3-numpy python3-pil
+  # the theme package read back by a compound-file reader of its own (tests, the writer's check)
+  python3-olefile
 )
 
 missing=()

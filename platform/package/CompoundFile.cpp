@@ -244,6 +244,14 @@ QList<quint32> CompoundFile::chain(Table table, quint32 start, std::optional<qui
         from = tableEntryOffset(table, sector);
         sector = entries[sector];
     }
+    // A chain of known length ends with its end mark right after the sector that holds the
+    // stream's last byte; anything else there is a damaged allocation table.
+    if (count && *count > 0 && sector != EndOfChain) {
+        const QString next = sector > MaxRegularSector ? markerName(sector) : QStringLiteral("sector %1").arg(sector);
+        throw FormatError(Fault::ChainLongerThanStream,
+                          QStringLiteral("%1 chain goes on to %2 after %3 sectors instead of ending where its size does")
+                              .arg(what, next).arg(sectors.size()), from);
+    }
     return sectors;
 }
 

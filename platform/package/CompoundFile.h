@@ -69,7 +69,8 @@ private:
     // The one conversion from a sector number to a file offset.
     qint64 sectorOffset(quint32 sector) const;
     // Follows a chain of the allocation table or the mini allocation table from `start`.
-    // With a count, takes exactly that many sectors; without, follows it to its end.
+    // With a count, takes exactly that many sectors and wants the end mark right after them;
+    // without, follows it to its end.
     QList<quint32> chain(Table table, quint32 start, std::optional<quint64> count,
                          const QString &what) const;
     qint64 tableEntryOffset(Table table, quint32 index) const;

@@ -21,6 +21,7 @@ enum class Fault {
     ChainLoop,                // an allocation chain that comes back to a sector it visited
     ChainEndsEarly,           // a chain that runs into a free or reserved entry
     StreamLargerThanChain,    // a chain that ends before the stream's size is covered
+    ChainLongerThanStream,    // a chain that goes on past the sector holding the stream's last byte
     StreamTooLarge,           // a stream size no chain in this file could cover
     DirectoryEntryOutOfRange, // a sibling or child id outside the directory
     DirectoryCycle,           // the directory tree reaches an entry twice

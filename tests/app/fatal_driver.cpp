@@ -3,10 +3,14 @@
 // real windows' controls. Used by tst_fatalreport: it runs one scenario per process, because
 // the fatal report ends the process.
 //
-//   fatal_driver SCENARIO REPORTFILE
+//   fatal_driver SCENARIO REPORTFILE [RESOURCES.rcc]
+//
+// Resources given as a third argument are registered ahead of the program's own, so a file of
+// theirs takes the place of the built-in asset of the same name.
 //
 // Scenarios:
 //   intro   the intro's reveal ends and shows a guide window whose class cannot be built
+//   show    the guide window is shown (with damaged assets from RESOURCES.rcc)
 //   guide   theme music, then the player button, whose window class cannot be built
 //   player  theme music, the player button, then play on a media component that fails
 //   close   theme music, then the guide window's close hotspot (a normal end)
@@ -27,10 +31,21 @@
 #include "mp3test.h"
 
 #include <QFile>
+#include <QResource>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+
+// Qt looks a resource path up in the order the resources were registered, and the built-in
+// assets register themselves at start: they step back behind the given ones.
+static bool putAheadOfBuiltInAssets(const QString &resources)
+{
+    Q_CLEANUP_RESOURCE(AssetFiles);
+    const bool registered = QResource::registerResource(resources);
+    Q_INIT_RESOURCE(AssetFiles);
+    return registered;
+}
 
 namespace {
 
@@ -75,6 +90,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString scenario = QString::fromLocal8Bit(argv[1]);
+    if (argc > 3 && !putAheadOfBuiltInAssets(QString::fromLocal8Bit(argv[3]))) {
+        std::fprintf(stderr, "fatal_driver: cannot register %s\n", argv[3]);
+        return 2;
+    }
     platform::Application application(argc, argv);
     FileMessageBoxes boxes(QString::fromLocal8Bit(argv[2]));
     application.setMessageBoxes(&boxes);
@@ -98,7 +117,7 @@ int main(int argc, char **argv)
     });
     application.setAfterHandler([&] {
         if (!registry.anyLoaded())
-            QCoreApplication::quit();
+            application.quitWhenHandOversSettled();
     });
 
     QTimer::singleShot(0, &application, [&] {
@@ -107,6 +126,8 @@ int main(int argc, char **argv)
             return;
         }
         application.runHandler([&] { registry.Show(app::WindowClass::Form1); });
+        if (scenario == QLatin1String("show"))
+            return;
         auto &guide = static_cast<guide::Form1 &>(registry.instance(app::WindowClass::Form1));
         click(guide.Label1[6]);
         boxes.append(QStringLiteral("extracted %1\n").arg(guide.OLE1->extractedPath()));

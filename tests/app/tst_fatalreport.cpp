@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -49,13 +51,13 @@ Report readReport(const QString &path)
     return report;
 }
 
-// A run of the driver with its own TMPDIR and a desktop whose MP3 program (also on PATH as
-// xdg-open) takes the file and returns.
+// A run of the driver with its own TMPDIR and a desktop whose MP3 program reads the file and
+// returns (a stand-in xdg-open on PATH does nothing).
 class DriverRun
 {
 public:
     DriverRun(const QString &scenario, const QString &tmp, const QString &bin,
-              const PrivateDesktop &desktop, const QString &reportPath)
+              const PrivateDesktop &desktop, const QString &reportPath, const QString &resources = {})
         : m_reportPath(reportPath)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -67,7 +69,10 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral(WUXIA_FATAL_DRIVER), {scenario, reportPath});
+        QStringList arguments = {scenario, reportPath};
+        if (!resources.isEmpty())
+            arguments << resources;
+        m_process.start(QStringLiteral(WUXIA_FATAL_DRIVER), arguments);
     }
     ~DriverRun()
     {
@@ -113,7 +118,19 @@ private slots:
         opener.write("#!/bin/sh\nexit 0\n");
         opener.close();
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(m_desktop.create(root.path(), "exit 0"));
+        QVERIFY(m_desktop.create(root.path(), "cat -- \"$1\" > /dev/null"));
+
+        // Damaged copies of built-in assets, each as resources that take the built-in one's
+        // place: the guide skin with its second half zeroed (which Qt's reader alone shows with
+        // a grey half) and the walkthrough with a byte that is no code page 936 character.
+        m_damaged[QStringLiteral("skin")] = damagedResources(QStringLiteral("GuideSkin.jpg"), [](QByteArray &b) {
+            for (qsizetype i = b.size() / 2; i < b.size() - 2; ++i)
+                b[i] = 0;
+        });
+        m_damaged[QStringLiteral("text")] = damagedResources(QStringLiteral("WalkthroughText.txt"), [](QByteArray &b) {
+            b.insert(b.indexOf("\r\n"), '\x81');
+        });
+        QVERIFY(!m_damaged.values().contains(QString()));
     }
 
     void endsAsIntended_data()
@@ -121,13 +138,18 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("reported"); // empty: no fatal report
+        QTest::addColumn<QString>("damaged");  // which damaged asset replaces the built-in one
         QTest::newRow("intro window: the reveal shows a window that cannot be built")
-            << "intro" << 1 << "无法建立引导窗口";
+            << "intro" << 1 << "无法建立引导窗口" << "";
         QTest::newRow("guide window: the player button's window cannot be built")
-            << "guide" << 1 << "无法建立播放器窗口";
+            << "guide" << 1 << "无法建立播放器窗口" << "";
         QTest::newRow("player window: the media component refuses the source")
-            << "player" << 1 << "媒体控件拒绝了成员 1026 的赋值";
-        QTest::newRow("normal end through the close hotspot") << "close" << 0 << "";
+            << "player" << 1 << "媒体控件拒绝了成员 1026 的赋值" << "";
+        QTest::newRow("guide window: its skin's second half is damaged")
+            << "show" << 1 << "解码器报告数据已损坏" << "skin";
+        QTest::newRow("guide window: its walkthrough is not code page 936")
+            << "show" << 1 << "攻略文字" << "text";
+        QTest::newRow("normal end through the close hotspot") << "close" << 0 << "" << "";
     }
 
     void endsAsIntended()
@@ -135,8 +157,9 @@ private slots:
         QFETCH(QString, scenario);
         QFETCH(int, status);
         QFETCH(QString, reported);
-        const QString tmp = freshFolder(scenario);
-        DriverRun run(scenario, tmp, m_bin, m_desktop, tmp + QStringLiteral(".report"));
+        QFETCH(QString, damaged);
+        const QString tmp = freshFolder(scenario + damaged);
+        DriverRun run(scenario, tmp, m_bin, m_desktop, tmp + QStringLiteral(".report"), m_damaged.value(damaged));
         QVERIFY2(run.process().waitForFinished(120000), "the program hung");
         QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process().exitCode(), status);
@@ -153,7 +176,7 @@ private slots:
             QVERIFY2(fatal[0].prompt.startsWith(QStringLiteral("运行时错误")), qPrintable(fatal[0].prompt));
             QVERIFY2(fatal[0].prompt.contains(reported), qPrintable(fatal[0].prompt));
         }
-        if (scenario != QLatin1String("intro")) {
+        if (scenario != QLatin1String("intro") && scenario != QLatin1String("show")) {
             QVERIFY2(report.extracted.startsWith(tmp + QLatin1Char('/')), qPrintable(report.extracted));
             QVERIFY(!QFile::exists(report.extracted));
         }
@@ -201,7 +224,32 @@ private:
     }
 
     QTemporaryDir m_root;
+    // A resource file holding a damaged copy of one built-in asset; empty when it could not
+    // be made.
+    QString damagedResources(const QString &asset, const std::function<void(QByteArray &)> &damage)
+    {
+        QDir root(m_root.path());
+        QFile intact(qEnvironmentVariable("WUXIA_SOURCE_DIR") + QStringLiteral("/assets/") + asset);
+        if (!intact.open(QIODevice::ReadOnly) || !root.mkpath(asset))
+            return {};
+        QByteArray bytes = intact.readAll();
+        damage(bytes);
+        const QDir folder(root.filePath(asset));
+        QFile copy(folder.filePath(asset));
+        QFile qrc(folder.filePath(QStringLiteral("damaged.qrc")));
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !qrc.open(QIODevice::WriteOnly))
+            return {};
+        qrc.write("<RCC><qresource prefix=\"/assets\"><file>" + asset.toUtf8() + "</file></qresource></RCC>\n");
+        copy.close();
+        qrc.close();
+        const QString rccFile = folder.filePath(QStringLiteral("damaged.rcc"));
+        QProcess rcc;
+        rcc.start(QStringLiteral(WUXIA_RCC), {"--binary", "-o", rccFile, qrc.fileName()});
+        return rcc.waitForFinished(30000) && rcc.exitCode() == 0 ? rccFile : QString();
+    }
+
     QString m_bin;
+    QMap<QString, QString> m_damaged;
     PrivateDesktop m_desktop;
 };
 

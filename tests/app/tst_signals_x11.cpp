@@ -1,6 +1,8 @@
 // The real program on its own X server: SIGTERM and SIGINT end it cleanly (status 0) and take
-// the theme music's private copy with it, and two copies running at once with the same TMPDIR
-// keep to their own copies. The desktop is private: its MP3 handler logs the path it is given.
+// the theme music's private copy with it, two copies running at once with the same TMPDIR
+// keep to their own copies, and an MP3 program slow to open the music still gets it when the
+// guide window was closed at once. The desktop is private: its MP3 handler logs the path it
+// is given.
 
 #include "PrivateDesktop.h"
 #include "X11Session.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr QSize kGuideSize(570, 378);
 constexpr QPoint kMusicHotspot(80, 276);
+constexpr QPoint kCloseHotspot(552, 12);
 constexpr qint64 kThemeMusicBytes = 2237336;
 
 } // namespace
@@ -71,6 +74,34 @@ private slots:
         QCOMPARE(ours(), QStringList());
     }
 
+    void slowProgramGetsTheMusicAfterTheGuideClosedAtOnce()
+    {
+        // A desktop of its own whose MP3 program opens the file two seconds after it started.
+        PrivateDesktop slow;
+        const QString root = QDir(m_home.path()).filePath(QStringLiteral("slow"));
+        const QByteArray received = QFile::encodeName(QDir(root).filePath(QStringLiteral("received")));
+        QVERIFY(slow.create(root, "sleep 2\ncp -- \"$1\" '" + received + ".part' && mv '" + received + ".part' '"
+                                      + received + ".mp3'"));
+        QProcess program;
+        start(program, &slow);
+        const QString window = guideWindow(program, {});
+        QVERIFY(!window.isEmpty());
+        clickMusic(window);
+        xdotool({"mousemove", "--window", window, QString::number(kCloseHotspot.x()), QString::number(kCloseHotspot.y())});
+        xdotool({"click", "1"});
+
+        QVERIFY2(program.waitForFinished(60000), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QFile got(QFile::decodeName(received) + QStringLiteral(".mp3"));
+        QVERIFY2(got.open(QIODevice::ReadOnly), "the MP3 program did not get the music");
+        QFile package(qEnvironmentVariable("WUXIA_SOURCE_DIR") + QStringLiteral("/assets/ThemeMusicPackage.bin"));
+        QVERIFY(package.open(QIODevice::ReadOnly));
+        // The MP3 inside the package: Ole10Native from sector 46, the file 83 bytes into it.
+        QVERIFY(got.readAll() == package.readAll().mid(24 + 47 * 512 + 83, kThemeMusicBytes));
+        QCOMPARE(ours(), QStringList());
+    }
+
     void twoCopiesKeepToTheirOwnFiles()
     {
         QFile::remove(QDir(m_home.path()).filePath(QStringLiteral("handled.log")));
@@ -105,12 +136,12 @@ private slots:
     }
 
 private:
-    void start(QProcess &program)
+    void start(QProcess &program, const PrivateDesktop *desktop = nullptr)
     {
         QProcessEnvironment env = m_x->environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("TMPDIR"), m_tmp);
-        m_desktop.applyTo(env);
+        (desktop ? *desktop : m_desktop).applyTo(env);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(WUXIA_PROGRAM), {});

@@ -38,7 +38,9 @@ protected:
     platform::Form *Load() override
     {
         ++loads;
-        return new platform::Form(1500, 1500);
+        auto *form = new platform::Form(1500, 1500);
+        form->onCloseRequest = [this] { Unload(); };
+        return form;
     }
 };
 

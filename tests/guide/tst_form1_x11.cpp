@@ -56,6 +56,8 @@ private slots:
     void windowHasNoFrameAndNoTaskbarEntry();
     void pressedLookOnScreen();
     void dragByTheBackground();
+    void noDragWhileAnotherButtonIsHeld_data();
+    void noDragWhileAnotherButtonIsHeld();
     void themeMusicReachesTheDesktopPlayer();
     void closeHotspotEndsTheProgram();
 
@@ -168,6 +170,31 @@ void TestForm1X11::dragByTheBackground()
     xdotool({"mouseup", "1"});
     QThread::msleep(300);
     QCOMPARE(geometry(), before.translated(80, 56));
+}
+
+void TestForm1X11::noDragWhileAnotherButtonIsHeld_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::newRow("right") << QStringLiteral("3");
+    QTest::newRow("middle") << QStringLiteral("2");
+}
+
+void TestForm1X11::noDragWhileAnotherButtonIsHeld()
+{
+    QFETCH(QString, other);
+    const QRect before = geometry();
+    const QPoint p = before.topLeft() + kBackground;
+    const auto at = [&](QPoint d) { return QStringList{QString::number(p.x() + d.x()), QString::number(p.y() + d.y())}; };
+    // Both presses and the moves in one burst, as a quick hand gives them: the first move
+    // then reaches the window before Qt has taken in the second press.
+    for (int round = 0; round < 3; ++round) {
+        xdotool(QStringList{"mousemove"} + at({0, 0}) + QStringList{"mousedown", "1", "mousedown", other, "mousemove"}
+                + at({40, 30}) + QStringList{"mousemove"} + at({80, 60}));
+        QThread::msleep(300);
+        xdotool({"mouseup", other, "mouseup", "1"});
+        QThread::msleep(200);
+        QCOMPARE(geometry(), before);
+    }
 }
 
 void TestForm1X11::themeMusicReachesTheDesktopPlayer()

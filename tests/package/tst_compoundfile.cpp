@@ -196,6 +196,19 @@ private slots:
         QTest::newRow("Ole10Native chain into an allocation-table sector")
             << Patch([](QByteArray &d) { put32(d, fatEntry(146), 0xFFFFFFFD); })
             << Fault::ChainEndsEarly << "allocation-table sector";
+        // After the sector that holds a stream's last byte, its chain must end there.
+        QTest::newRow("Ole10Native chain goes back into itself past its size")
+            << Patch([](QByteArray &d) { put32(d, fatEntry(4430), 46); })
+            << Fault::ChainLongerThanStream << "Ole10Native chain goes on to sector 46 after 4385 sectors";
+        QTest::newRow("Ole10Native chain goes on into the mini stream")
+            << Patch([](QByteArray &d) { put32(d, fatEntry(4430), 4); })
+            << Fault::ChainLongerThanStream << "goes on to sector 4";
+        QTest::newRow("mini stream chain goes back into itself past its size")
+            << Patch([](QByteArray &d) { put32(d, fatEntry(11), 4); })
+            << Fault::ChainLongerThanStream << "mini stream chain goes on to sector 4 after 8 sectors";
+        QTest::newRow("OlePres000 mini chain goes back into itself past its size")
+            << Patch([](QByteArray &d) { put32(d, MiniFat + 4 * 60, 3); })
+            << Fault::ChainLongerThanStream << "OlePres000 chain goes on to sector 3 after 58 sectors";
         QTest::newRow("stream size near 2^31")
             << Patch([](QByteArray &d) { put32(d, dirEntry(4) + 120, 0x7FFFFFF0); }) << Fault::StreamTooLarge << "needs 4194304 sectors";
         QTest::newRow("mini stream larger than the file")
@@ -209,10 +222,15 @@ private slots:
             << Patch([](QByteArray &d) { put32(d, dirEntry(3) + 120, 5000); })
             << Fault::StreamLargerThanChain << "OlePres000 chain ends after 1 sectors";
         QTest::newRow("size under the cutoff sends a stream into another's mini sectors")
-            << Patch([](QByteArray &d) { put32(d, dirEntry(4) + 120, 500); })
+            << Patch([](QByteArray &d) { put32(d, dirEntry(4) + 120, 960); }) // mini sectors 46-60
             << Fault::CrossLinkedChains << "Ole10Native shares mini sector 46 with stream";
         QTest::newRow("a stream's chain runs into the directory")
-            << Patch([](QByteArray &d) { put32(d, fatEntry(146), 3); put32(d, fatEntry(3), 147); })
+            << Patch([](QByteArray &d) {
+                   // Sector 3 spliced into the chain, which ends one sector sooner to keep its length.
+                   put32(d, fatEntry(146), 3);
+                   put32(d, fatEntry(3), 147);
+                   put32(d, fatEntry(4429), 0xFFFFFFFE);
+               })
             << Fault::CrossLinkedChains << "shares sector 3 with the directory";
         QTest::newRow("root child outside the directory")
             << Patch([](QByteArray &d) { put32(d, dirEntry(0) + 76, 50); }) << Fault::DirectoryEntryOutOfRange << "entry 50";

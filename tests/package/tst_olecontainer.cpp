@@ -8,6 +8,7 @@
 #include "OleContainer.h"
 #include "RuntimeError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -50,6 +51,20 @@ private:
 
 QByteArray storedPackage() { return assets::bytes(assets::Asset::ThemeMusicPackage); }
 
+// A container of the theme package whose hand-overs and messages are recorded.
+struct Recorded
+{
+    explicit Recorded(std::optional<DesktopOpener::Failure> failure = std::nullopt)
+    {
+        ole.setObject(storedPackage());
+        ole.setDesktopOpener(std::make_unique<FakeOpener>(&opened, failure));
+        ole.setMessageSink([this](const QString &p, int s, const QString &t) { messages.append({p, s, t}); });
+    }
+    QStringList opened;
+    QList<Message> messages;
+    OleContainer ole; // goes first: its opener records into `opened`
+};
+
 // The MP3 as the package's layout places it: Ole10Native fills sectors 46 onwards of the
 // compound file behind the 24-byte header, and the file starts 83 bytes into the stream.
 QByteArray themeMp3()
@@ -66,16 +81,11 @@ class TestOleContainer : public QObject
 private slots:
     void defaultVerbHandsOverThePackagedMp3()
     {
-        QStringList opened;
-        QList<Message> messages;
-        OleContainer ole;
-        ole.setObject(storedPackage());
-        ole.setDesktopOpener(std::make_unique<FakeOpener>(&opened));
-        ole.setMessageSink([&](const QString &p, int s, const QString &t) { messages.append({p, s, t}); });
+        Recorded c;
 
-        ole.DoVerb();
-        QCOMPARE(opened.size(), 1);
-        const QFileInfo file(opened.first());
+        c.ole.DoVerb();
+        QCOMPARE(c.opened.size(), 1);
+        const QFileInfo file(c.opened.first());
         QCOMPARE(file.fileName(), assets::gameTitle() + QStringLiteral(".mp3"));
         QFile f(file.filePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -90,14 +100,14 @@ private slots:
         QCOMPARE(plain.st_mode & 0777, 0600u);
 
         // A second click hands the same file over again without writing it anew.
-        ole.DoVerb();
-        QCOMPARE(opened.size(), 2);
-        QCOMPARE(opened.at(1), opened.at(0));
+        c.ole.DoVerb();
+        QCOMPARE(c.opened.size(), 2);
+        QCOMPARE(c.opened.at(1), c.opened.at(0));
         struct stat again {};
         QCOMPARE(::stat(QFile::encodeName(file.filePath()).constData(), &again), 0);
         QCOMPARE(again.st_ino, plain.st_ino);
         QCoreApplication::processEvents();
-        QVERIFY(messages.isEmpty());
+        QVERIFY(c.messages.isEmpty());
     }
 
     void privateFolderGoesWithTheContainer()
@@ -115,13 +125,8 @@ private slots:
 
     void neverWritesThroughAPlantedLink()
     {
-        QStringList opened;
-        QList<Message> messages;
-        OleContainer ole;
-        ole.setObject(storedPackage());
-        ole.setDesktopOpener(std::make_unique<FakeOpener>(&opened));
-        ole.setMessageSink([&](const QString &p, int s, const QString &t) { messages.append({p, s, t}); });
-        ole.DoVerb();
+        Recorded c;
+        c.ole.DoVerb();
 
         QTemporaryDir elsewhere;
         const QString victim = elsewhere.filePath(QStringLiteral("victim"));
@@ -129,15 +134,56 @@ private slots:
         QVERIFY(v.open(QIODevice::WriteOnly));
         v.write("keep me");
         v.close();
-        QVERIFY(QFile::remove(opened.first()));
-        QVERIFY(QFile::link(victim, opened.first()));
+        QVERIFY(QFile::remove(c.opened.first()));
+        QVERIFY(QFile::link(victim, c.opened.first()));
 
-        ole.DoVerb();
+        // The next click writes a fresh copy in a fresh folder and hands that over.
+        c.ole.DoVerb();
         QVERIFY(v.open(QIODevice::ReadOnly));
         QCOMPARE(v.readAll(), QByteArray("keep me"));
+        QCOMPARE(c.opened.size(), 2);
+        QVERIFY(QFileInfo(c.opened[1]).path() != QFileInfo(c.opened[0]).path());
+        QCOMPARE(QFileInfo(c.opened[1]).fileName(), QFileInfo(c.opened[0]).fileName());
+        QCOMPARE(QFileInfo(c.opened[1]).size(), 2237336);
+        QVERIFY(!QFileInfo(c.opened[1]).isSymLink());
+        QCoreApplication::processEvents();
+        QVERIFY(c.messages.isEmpty());
+    }
+
+    void copyIsMadeAgainWhenItsFolderVanished()
+    {
+        Recorded c;
+        c.ole.DoVerb();
+        // A temp cleaner takes the private folder (the copy's folder, and the program's own
+        // folder around it) while the program runs.
+        QDir privateFolder = QFileInfo(c.opened.first()).dir();
+        if (QFileInfo(privateFolder.path()).dir().dirName().startsWith(QLatin1String("wuxia-companion-")))
+            privateFolder = QFileInfo(privateFolder.path()).dir();
+        QVERIFY(privateFolder.dirName() != QLatin1String("tmp"));
+        QVERIFY(privateFolder.removeRecursively());
+        QVERIFY(!QFileInfo::exists(c.opened.first()));
+
+        c.ole.DoVerb();
+        QCOMPARE(c.opened.size(), 2);
+        QCOMPARE(QFileInfo(c.opened[1]).size(), 2237336);
+        QCoreApplication::processEvents();
+        QVERIFY2(c.messages.isEmpty(), qPrintable(c.messages.value(0).prompt));
+    }
+
+    void aTmpdirThatDoesNotExistFallsBackToTheStandardFolder()
+    {
+        const QByteArray oldTmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/nonexistent-wuxia-tmp/below");
+        QStringList opened;
+        {
+            OleContainer ole;
+            ole.setObject(storedPackage());
+            ole.setDesktopOpener(std::make_unique<FakeOpener>(&opened));
+            ole.DoVerb();
+        }
+        qputenv("TMPDIR", oldTmpdir);
         QCOMPARE(opened.size(), 1);
-        QTRY_COMPARE(messages.size(), 1);
-        QCOMPARE(messages.first().style, platform::MsgBoxStop);
+        QVERIFY2(opened.first().startsWith(QStringLiteral("/tmp/")), qPrintable(opened.first()));
     }
 
     void desktopFailureIsReportedAndTheProgramGoesOn_data()
@@ -156,23 +202,18 @@ private slots:
         QFETCH(DesktopOpener::Failure, failure);
         QFETCH(QString, says);
         QFETCH(int, style);
-        QStringList opened;
-        QList<Message> messages;
-        OleContainer ole;
-        ole.setObject(storedPackage());
-        ole.setDesktopOpener(std::make_unique<FakeOpener>(&opened, failure));
-        ole.setMessageSink([&](const QString &p, int s, const QString &t) { messages.append({p, s, t}); });
+        Recorded c(failure);
 
-        ole.DoVerb();
-        QVERIFY(messages.isEmpty()); // shown after the click's handler has returned
-        QTRY_COMPARE(messages.size(), 1);
-        QVERIFY2(messages.first().prompt.contains(says), qPrintable(messages.first().prompt));
-        QCOMPARE(messages.first().style, style);
-        QCOMPARE(messages.first().title, QStringLiteral("主题音乐"));
+        c.ole.DoVerb();
+        QVERIFY(c.messages.isEmpty()); // shown after the click's handler has returned
+        QTRY_COMPARE(c.messages.size(), 1);
+        QVERIFY2(c.messages.first().prompt.contains(says), qPrintable(c.messages.first().prompt));
+        QCOMPARE(c.messages.first().style, style);
+        QCOMPARE(c.messages.first().title, QStringLiteral("主题音乐"));
 
         // The next click tries again.
-        ole.DoVerb();
-        QCOMPARE(opened.size(), 2);
+        c.ole.DoVerb();
+        QCOMPARE(c.opened.size(), 2);
     }
 
     void malformedObjectIsAnError()

@@ -6,10 +6,12 @@
 #include "PackagedFile.h"
 #include "Bytes.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTest>
+#include <QUuid>
 #include <QtEndian>
 
 namespace {
@@ -24,7 +26,16 @@ quint64 fileTime(const QDateTime &utc)
     return quint64(epoch.msecsTo(utc)) * 10000;
 }
 
-const QByteArray PackagerClassId = QByteArray::fromHex("0C000300000000000C00000000000046");
+// The object packager's class identifier as a GUID is stored: Qt's stream writes the first
+// three fields little-endian and the last eight bytes as they are.
+QByteArray packagerClassId()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << QUuid(QStringLiteral("{0003000C-0000-0000-C000-000000000046}"));
+    return bytes;
+}
 
 QByteArray gbk(const QString &s)
 {
@@ -87,7 +98,7 @@ private slots:
     void rootStorage()
     {
         const package::CompoundFile file(m_cfb);
-        QCOMPARE(file.rootClassId(), PackagerClassId);
+        QCOMPARE(file.rootClassId(), packagerClassId());
         QCOMPARE(file.rootModified(), u64(m_stored, 14));
         const QString rootName = QString::fromUtf16(reinterpret_cast<const char16_t *>(m_cfb.constData() + 1024), 10);
         QCOMPARE(rootName, QStringLiteral("Root Entry"));
@@ -125,7 +136,7 @@ private slots:
         QCOMPARE(u32(c, 0), 0xFFFE0001u);
         QCOMPARE(u32(c, 4), 0x00000A03u);
         QCOMPARE(u32(c, 8), 0xFFFFFFFFu);
-        QCOMPARE(c.mid(12, 16), PackagerClassId);
+        QCOMPARE(c.mid(12, 16), packagerClassId());
         QCOMPARE(u32(c, 28), 3u);
         QCOMPARE(c.mid(32, 3), gbk(QStringLiteral("包")) + '\0');
         QCOMPARE(u32(c, 35), 8u);

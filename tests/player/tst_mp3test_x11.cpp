@@ -66,15 +66,8 @@ void TestMp3testX11::initTestCase()
     QVERIFY2(m_x->isRunning(), "Xvfb did not start");
     QVERIFY(m_x->hasWindowManager());
 
-    QProcessEnvironment env = m_x->environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // No sound server: the player's component is created but has nothing to play here.
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_home.filePath("none"));
-    m_program.setProcessEnvironment(env);
-    m_program.setWorkingDirectory(m_home.path());
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program.start(QString::fromUtf8(WUXIA_PROGRAM), {});
-    QVERIFY(m_program.waitForStarted(5000));
+    QVERIFY(m_x->startProgram(m_program, QString::fromUtf8(WUXIA_PROGRAM), m_home.path()));
 
     m_guide = m_x->findWindow(QStringLiteral("^Form1$"), kGuideSize, 30000);
     QVERIFY2(!m_guide.isEmpty(), "the guide window did not appear");

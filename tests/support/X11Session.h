@@ -1,7 +1,8 @@
 #pragma once
 
 // A private X server (see XvfbServer) with the X tools an end-to-end test drives it by:
-// xdotool, xwininfo, xprop and import, each run with this server as its display.
+// xdotool, xwininfo, xprop and import, each run with this server as its display; and the
+// window manager's close request, sent the way task bars and pagers send it (needs libxcb).
 
 #include "XvfbServer.h"
 
@@ -18,6 +19,11 @@
 #include <QStringList>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 class X11Session : public XvfbServer
 {
 public:
@@ -32,6 +38,20 @@ public:
         if (!process.waitForFinished(15000))
             qWarning() << tool << arguments << "did not finish";
         return process.readAllStandardOutput();
+    }
+
+    // Starts the program on this display (xcb) in the folder `home`, with no sound server (its
+    // player finds none to play on); its output goes to the test's. False when it did not start.
+    bool startProgram(QProcess &program, const QString &executable, const QString &home) const
+    {
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + QDir(home).filePath(QStringLiteral("none")));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(home);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(executable, {});
+        return program.waitForStarted(5000);
     }
 
     // The window's place on the screen and its size, as xwininfo reports them.
@@ -72,6 +92,46 @@ public:
     {
         const QByteArray png = run(QStringLiteral("import"), {"-window", "root", "png:-"});
         return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Asks the window manager to close the window (_NET_CLOSE_WINDOW to the root window, as a
+    // task bar's close does). False when the request could not be sent.
+    bool requestClose(const QString &windowId) const
+    {
+        xcb_connection_t *connection = xcb_connect(display().toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return false;
+        }
+        static const char name[] = "_NET_CLOSE_WINDOW";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = xcb_window_t(windowId.toULong());
+        message.type = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        message.data.data32[0] = XCB_CURRENT_TIME;
+        message.data.data32[1] = 2; // sent on behalf of a pager or task bar
+        free(atom);
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+        // A round trip before leaving: the server drops what a client that has hung up left
+        // unprocessed.
+        xcb_get_input_focus_reply_t *synced =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const bool sent = synced != nullptr && message.type != XCB_ATOM_NONE;
+        free(synced);
+        xcb_disconnect(connection);
+        return sent;
+    }
+
+    // Whether the window is on the screen now.
+    bool isViewable(const QString &windowId) const
+    {
+        return run(QStringLiteral("xwininfo"), {"-id", windowId}).contains("IsViewable");
     }
 
     // Moves the pointer to a point on the screen.

@@ -2,6 +2,11 @@
 """Builds the stored package object that carries the theme music.
 
     build_package.py THEME.mp3 OUT.bin [--title TITLE]
+    build_package.py --check [PACKAGE]
+
+--check rebuilds the committed package (assets/ThemeMusicPackage.bin unless named) from the
+MP3 inside it, read back with Debian's python3-olefile, and fails unless the two are the same
+byte for byte.
 
 The title defaults to gameTitle() in assets/ShortTexts.cpp; the label is the title followed
 by ".mp3" and must be 14 bytes in code page 936.
@@ -30,6 +35,7 @@ import datetime
 import os
 import re
 import struct
+import uuid
 
 SECTOR = 512
 MINI = 64
@@ -37,7 +43,9 @@ CUTOFF = 4096
 FREESECT, ENDOFCHAIN, FATSECT, NOSTREAM = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD, 0xFFFFFFFF
 FAT_SECTORS = 35
 TOTAL_SECTORS = 4432  # counting the header
-PACKAGER_CLSID = bytes.fromhex("0C000300000000000C00000000000046")  # {0003000C-0000-0000-C000-000000000046}
+# The object packager's class identifier, stored as a GUID is: the first three fields
+# little-endian, the last eight bytes as written.
+PACKAGER_CLSID = uuid.UUID("{0003000C-0000-0000-C000-000000000046}").bytes_le
 
 FIRST_STAMP = datetime.datetime(2002, 1, 1, 9, 2, 19, 190000, tzinfo=datetime.timezone.utc)
 SECOND_STAMP = datetime.datetime(2002, 1, 1, 9, 46, 9, 630000, tzinfo=datetime.timezone.utc)
@@ -298,12 +306,40 @@ def source_path(title):
     return "E:\\" + SOURCE_FOLDER + "\\" + title + ".mp3"
 
 
+def packaged_music(stored):
+    """The MP3 inside a stored package object, read with a compound-file reader of its own."""
+    import olefile
+    native = olefile.OleFileIO(stored[24:]).openstream("\x01Ole10Native").read()
+    label_end = native.index(b"\0", 6)
+    path_end = native.index(b"\0", label_end + 1)
+    at = path_end + 1 + 4  # the two zero bytes and the value 3
+    at += 4 + struct.unpack_from("<I", native, at)[0]
+    size = struct.unpack_from("<I", native, at)[0]
+    return native[at + 4:at + 4 + size]
+
+
+def check(package):
+    stored = open(package, "rb").read()
+    rebuilt = build(packaged_music(stored), game_title())
+    if rebuilt != stored:
+        differing = sum(a != b for a, b in zip(rebuilt, stored)) + abs(len(rebuilt) - len(stored))
+        first = next((i for i, (a, b) in enumerate(zip(rebuilt, stored)) if a != b), min(len(rebuilt), len(stored)))
+        raise SystemExit(f"{package} is stale: {differing} bytes differ, the first at offset {first}")
+    print(f"{package}: rebuilt byte for byte")
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("music")
-    p.add_argument("out")
+    p.add_argument("music", nargs="?")
+    p.add_argument("out", nargs="?")
     p.add_argument("--title", default=None)
+    p.add_argument("--check", action="store_true")
     args = p.parse_args()
+    if args.check:
+        check(args.music or os.path.join(ROOT, "assets", "ThemeMusicPackage.bin"))
+        return
+    if not args.music or not args.out:
+        p.error("THEME.mp3 and OUT.bin are needed")
     title = args.title or game_title()
     music = open(args.music, "rb").read()
     data = build(music, title)
