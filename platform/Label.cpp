@@ -32,10 +32,17 @@ public:
     {
         if (!label()->isHotspot() || actionName != pressAction())
             return QAccessibleWidget::doAction(actionName);
-        // A copy: the click may unload the window, and the label with it.
-        const std::function<void()> click = label()->onClick;
-        if (click)
-            runHandler(click);
+        // The press answers at once and the click runs right after, on the window's thread:
+        // a click that opens a modal message box must not hold the client's call open.
+        QMetaObject::invokeMethod(
+            label(),
+            [label = label()] {
+                // A copy: the click may unload the window, and the label with it.
+                const std::function<void()> click = label->onClick;
+                if (click)
+                    runHandler(click);
+            },
+            Qt::QueuedConnection);
     }
 
 private:
