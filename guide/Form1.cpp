@@ -186,12 +186,9 @@ void Form1::Label1_Click(int Index)
 
 void Form1::Label2_Click() { Unload(); }
 
-void Form1::Label3_Click() { platform::MsgBox(kMinimisePrompt, platform::MsgBoxStop, kMinimiseTitle); }
+void Form1::Label3_Click() { MsgBox(kMinimisePrompt, platform::MsgBoxStop, kMinimiseTitle); }
 
-void Form1::Label4_Click()
-{
-    platform::MsgBox(assets::helpText(), platform::MsgBoxInformation, kHelpTitle);
-}
+void Form1::Label4_Click() { MsgBox(assets::helpText(), platform::MsgBoxInformation, kHelpTitle); }
 
 // The walkthrough pane is only ever hidden and shown again, so it comes back with the text,
 // scroll position and selection the user left; the topic pane starts from its beginning.

@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTranslator>
@@ -22,20 +23,28 @@ namespace {
 class DialogMessageBoxes : public MessageBoxes
 {
 public:
-    void show(const QString &prompt, int style, const QString &title) override
+    void show(const QString &prompt, int style, const QString &title, QWidget *owner) override
     {
-        QMessageBox box;
-        box.setWindowTitle(title);
-        box.setText(prompt);
+        // A child of the owner's window: transient for it and placed over it. Without an
+        // owner the box would be transient for a hidden window of the toolkit's own. Held
+        // by a guard, as the owner may be unloaded (and delete the box) while it is open.
+        QPointer<QWidget> window = owner ? owner->window() : nullptr;
+        QPointer<QMessageBox> box = new QMessageBox(window);
+        box->setWindowTitle(title);
+        box->setText(prompt);
         switch (style & 0x70) {
-        case 16: box.setIcon(QMessageBox::Critical); break;
-        case 32: box.setIcon(QMessageBox::Question); break;
-        case 48: box.setIcon(QMessageBox::Warning); break;
-        case 64: box.setIcon(QMessageBox::Information); break;
-        default: box.setIcon(QMessageBox::NoIcon); break;
+        case 16: box->setIcon(QMessageBox::Critical); break;
+        case 32: box->setIcon(QMessageBox::Question); break;
+        case 48: box->setIcon(QMessageBox::Warning); break;
+        case 64: box->setIcon(QMessageBox::Information); break;
+        default: box->setIcon(QMessageBox::NoIcon); break;
         }
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
+        box->setStandardButtons(QMessageBox::Ok);
+        box->exec();
+        delete box.data();
+        // The window manager passes the focus on to no window without a task-bar entry.
+        if (window && window->isVisible())
+            window->activateWindow();
     }
 };
 
@@ -122,7 +131,7 @@ void Application::runHandler(const std::function<void()> &handler)
 void Application::fatal(const QString &message)
 {
     m_messageBoxes->show(QStringLiteral("运行时错误：\n%1").arg(message), 16,
-                         QStringLiteral("武侠伴侣"));
+                         QStringLiteral("武侠伴侣"), nullptr);
     runCleanups();
     std::exit(EXIT_FAILURE);
 }

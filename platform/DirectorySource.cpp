@@ -177,13 +177,13 @@ QString joinPath(const QString &folder, const QString &name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-void reportUnreadableFolder(const QWidget *control, const QString &folder)
+void reportUnreadableFolder(QWidget *control, const QString &folder)
 {
-    const QString title = control && control->window() ? control->window()->windowTitle()
-                                                      : QString();
+    QWidget *window = control ? control->window() : nullptr;
+    const QString title = window ? window->windowTitle() : QString();
     MsgBox(QStringLiteral("无法读取文件夹“%1”。\n它可能已被移除，或者您没有访问它的权限。列表仍停在上一个能读取的文件夹。")
                .arg(QDir::toNativeSeparators(folder)),
-           MsgBoxWarning, title);
+           MsgBoxWarning, title, window);
 }
 
 } // namespace platform

@@ -75,6 +75,6 @@ int volumeOf(const QList<Volume> &volumes, const QString &folder);
 QString joinPath(const QString &folder, const QString &name);
 
 // Tells the user that a folder could not be read (modal message in the window's name).
-void reportUnreadableFolder(const QWidget *control, const QString &folder);
+void reportUnreadableFolder(QWidget *control, const QString &folder);
 
 } // namespace platform

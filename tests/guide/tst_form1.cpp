@@ -752,6 +752,9 @@ void TestForm1::titleMessages()
     QCOMPARE(g.boxes.shown[1].prompt, assets::helpText());
     QCOMPARE(g.boxes.shown[1].title, QStringLiteral("帮助"));
     QCOMPARE(g.boxes.shown[1].style, 64);
+    // Both belong to the guide window: shown over it, the focus back to it after.
+    QCOMPARE(g.boxes.shown[0].owner.data(), static_cast<QWidget *>(&g.window()));
+    QCOMPARE(g.boxes.shown[1].owner.data(), static_cast<QWidget *>(&g.window()));
     QVERIFY(!(g.window().windowState() & Qt::WindowMinimized));
     QVERIFY(g.window().isVisible());
     QCOMPARE(panes(f), before);
