@@ -211,6 +211,7 @@ private slots:
     void joinedTopicsHaveNoSeparator();
     void titleMessages();
     void themeMusicHandsOverEveryClick();
+    void themeMusicFailureBelongsToTheGuide();
     void musicPlayerOpensOnce();
     void programEndsWithTheLastWindow();
 };
@@ -772,6 +773,24 @@ void TestForm1::themeMusicHandsOverEveryClick()
     QVERIFY(music.open(QIODevice::ReadOnly));
     QCOMPARE(music.size(), 2237336);
     QCOMPARE(QFileInfo(music).fileName(), assets::gameTitle() + QStringLiteral(".mp3"));
+}
+
+void TestForm1::themeMusicFailureBelongsToTheGuide()
+{
+    // A desktop without an MP3 program: the box says so over the guide window.
+    class NoProgram : public platform::DesktopOpener
+    {
+    public:
+        void open(const QString &, FailureHandler onFailure) override
+        {
+            onFailure(Failure::NoProgram, QString());
+        }
+    };
+    Guide g;
+    g.form().OLE1->setDesktopOpener(std::make_unique<NoProgram>());
+    g.form().Command7_Click();
+    QTRY_COMPARE(g.boxes.shown.size(), 1);
+    QCOMPARE(g.boxes.shown[0].owner.data(), static_cast<QWidget *>(&g.window()));
 }
 
 void TestForm1::musicPlayerOpensOnce()

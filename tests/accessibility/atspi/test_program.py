@@ -204,7 +204,8 @@ class ProgramTest(unittest.TestCase):
         guide = self.guide()
         guide_x = s.x_window("Form1")
         guide_rect = s.x_geometry(guide_x)
-        for name, title in (("帮助", "帮助"), ("最小化", "注意")):
+        # (button, the box's title, closed by the keyboard or by the screen reader's press)
+        for name, title, by_keyboard in (("帮助", "帮助", True), ("最小化", "注意", False)):
             with self.subTest(button=name):
                 self.press_answers(self.button(guide, name), name)
                 box = self.message_box()
@@ -216,10 +217,21 @@ class ProgramTest(unittest.TestCase):
                 gx, gy, gw, gh = guide_rect
                 self.assertTrue(gx <= x + w // 2 <= gx + gw and gy <= y + h // 2 <= gy + gh,
                                 (s.x_geometry(box_x), guide_rect))
-                self.close_message_box(box)
+                if by_keyboard:
+                    wait_for(lambda: s.x_focus() == box_x, "the keyboard focus on the box")
+                    s.x("xdotool", "key", "Return")
+                    wait_for(lambda: self.open_message_box() is None, "the box to close")
+                else:
+                    self.close_message_box(box)
                 wait_for(lambda: s.x_focus() == guide_x, "the keyboard focus back on the guide")
                 wait_for(lambda: has_state(guide, Atspi.StateType.ACTIVE), "the guide active")
-                self.assertEqual(self.focused_in(guide).get_name(), WALKTHROUGH_PANE)
+                pane = self.focused_in(guide)
+                self.assertEqual(pane.get_name(), WALKTHROUGH_PANE)
+                # What the user types next goes into the pane.
+                before, caret = pane.get_text(0, -1), pane.get_caret_offset()
+                s.x("xdotool", "type", "typed")
+                expected = before[:caret] + "typed" + before[caret:]
+                wait_for(lambda: pane.get_text(0, -1) == expected, "the typing in the pane")
 
         # The player's own boxes belong to the player.
         self.press_answers(self.button(guide, "沧澜版音乐播放器"), "沧澜版音乐播放器")
