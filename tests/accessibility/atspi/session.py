@@ -95,6 +95,28 @@ class Session:
         with open(self.stderr_path, "wb") as stderr:
             self.app_process = self._spawn([self.program], env, stderr=stderr, cwd=music)
 
+    def private_desktop(self, name):
+        """A desktop of its own whose only MP3 program touches a file: the variables that
+        point the program at it, and that file's path."""
+        root = os.path.join(self.folder.name, "desktop-" + name)
+        received = os.path.join(root, "received")
+        os.makedirs(os.path.join(root, "data", "applications"))
+        os.makedirs(os.path.join(root, "config"))
+        handler = os.path.join(root, "mp3handler.sh")
+        with open(handler, "w") as f:
+            f.write("#!/bin/sh\ntouch '%s'\n" % received)
+        os.chmod(handler, 0o700)
+        with open(os.path.join(root, "data", "applications", "mp3handler.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=MP3\nExec=%s %%f\n"
+                    "MimeType=audio/mpeg;\n" % handler)
+        with open(os.path.join(root, "config", "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\naudio/mpeg=mp3handler.desktop\n")
+        env = {"XDG_DATA_HOME": os.path.join(root, "data"),
+               "XDG_CONFIG_HOME": os.path.join(root, "config"),
+               "XDG_DATA_DIRS": os.path.join(root, "data") + ":/usr/share",
+               "XDG_CONFIG_DIRS": os.path.join(root, "config")}
+        return env, received
+
     def stop(self):
         for listener, event in self._listeners:
             listener.deregister(event)

@@ -29,15 +29,15 @@ PLAYER_BUTTONS = ["播放", "停止", "返回主界面"]
 
 
 def painted_texts(module_name):
-    """What the asset generator paints on a skin with its text routine: (x, y, text) for
-    every run of text, the buttons' captions included."""
+    """Every run of text that the asset generator paints on a skin with its text routine,
+    the buttons' captions included."""
     sys.path.insert(0, os.path.join(SOURCE, "tools", "assetgen"))
     import paint
     import texts
     module = __import__(module_name)
     runs = []
     original = paint.draw_text
-    paint.draw_text = lambda img, xy, s, *args, **kwargs: runs.append((xy[0], xy[1], s))
+    paint.draw_text = lambda img, xy, text, *args, **kwargs: runs.append(text)
     try:
         module.render(texts.GAME_TITLE)
     finally:
@@ -71,24 +71,9 @@ class ProgramTest(unittest.TestCase):
 
     def setUp(self):
         s = self.session
-        desktop = os.path.join(s.folder.name, "desktop-" + self.id().rsplit(".", 1)[-1])
-        self.received = os.path.join(desktop, "received")
-        os.makedirs(os.path.join(desktop, "data", "applications"))
-        os.makedirs(os.path.join(desktop, "config"))
-        handler = os.path.join(desktop, "mp3handler.sh")
-        with open(handler, "w") as f:
-            f.write("#!/bin/sh\ntouch '%s'\n" % self.received)
-        os.chmod(handler, 0o700)
-        with open(os.path.join(desktop, "data", "applications", "mp3handler.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=MP3\nExec=%s %%f\n"
-                    "MimeType=audio/mpeg;\n" % handler)
-        with open(os.path.join(desktop, "config", "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\naudio/mpeg=mp3handler.desktop\n")
+        env, self.received = s.private_desktop(self.id().rsplit(".", 1)[-1])
         s.events.clear()
-        s.start_program({"XDG_DATA_HOME": os.path.join(desktop, "data"),
-                         "XDG_CONFIG_HOME": os.path.join(desktop, "config"),
-                         "XDG_DATA_DIRS": os.path.join(desktop, "data") + ":/usr/share",
-                         "XDG_CONFIG_DIRS": os.path.join(desktop, "config")})
+        s.start_program(env)
         self.app = s.application()
 
     def tearDown(self):
@@ -193,7 +178,7 @@ class ProgramTest(unittest.TestCase):
                 (INTRO, intro_said[1] + intro_said[2], "intro_picture", []),
                 (GUIDE, guide.get_name() + guide.get_description(), "guide_skin", GUIDE_BUTTONS),
                 (PLAYER, player.get_name() + player.get_description(), "player_skin", PLAYER_BUTTONS)):
-            for x, y, text in painted_texts(module):
+            for text in painted_texts(module):
                 if text in captions or len(text) == 1:
                     continue
                 with self.subTest(window=window, painted=text):
