@@ -218,16 +218,23 @@ def pump():
 
 
 def wait_for(predicate, what, timeout=WAIT_SECONDS):
-    """Polls until predicate() returns something true and returns it; fails naming `what`."""
+    """Polls until predicate() returns something true and returns it; fails naming `what`.
+    An object that goes away while the predicate asks after it (a window closing) counts as
+    "not yet"."""
     deadline = time.monotonic() + timeout
     while True:
         if GLib is not None:
             pump()
-        value = predicate()
+        try:
+            value = predicate()
+        except GLib.Error as error:
+            value, last_error = None, error
+        else:
+            last_error = None
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError("gave up waiting for " + what)
+            raise AssertionError("gave up waiting for %s%s" % (what, " (%s)" % last_error if last_error else ""))
         time.sleep(0.05)
 
 
@@ -248,11 +255,17 @@ def has_state(acc, state):
 
 
 def named(acc, name, role=None):
-    """The descendant with this name (and role), or None."""
-    for d in descendants(acc):
-        if d.get_name() == name and (role is None or d.get_role() == role):
-            return d
-    return None
+    """The descendant with this name (and role), or None. A walk that meets an object going
+    away (the folder list is rebuilt when its listing arrives) starts again."""
+    for attempt in range(20):
+        try:
+            for d in descendants(acc):
+                if d.get_name() == name and (role is None or d.get_role() == role):
+                    return d
+            return None
+        except GLib.Error:
+            time.sleep(0.05)
+    raise AssertionError("the tree kept changing while looking for " + name)
 
 
 def press(acc):

@@ -117,10 +117,13 @@ class ProgramTest(unittest.TestCase):
         wait_for(lambda: self.open_message_box() is None, "the message box to close")
 
     def focused_in(self, frame):
-        for d in session.descendants(frame):
-            if has_state(d, Atspi.StateType.FOCUSED) and d.get_role() != Atspi.Role.FILLER:
-                return d
-        return None
+        """The control of the window that has the keyboard focus, once there is one."""
+        def find():
+            for d in session.descendants(frame):
+                if has_state(d, Atspi.StateType.FOCUSED) and d.get_role() != Atspi.Role.FILLER:
+                    return d
+            return None
+        return wait_for(find, "a focused control in " + frame.get_name())
 
     # -- tests ---------------------------------------------------------------------------------
 
