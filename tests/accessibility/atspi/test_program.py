@@ -151,9 +151,10 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(self.session.app_process.wait(30), 0)
 
     def test_windows_and_controls_have_names(self):
-        # The intro is up for a few seconds only: what it says is read at once.
-        intro = self.session.window(INTRO)
-        intro_said = (intro.get_role(), intro.get_name(), intro.get_description())
+        # The intro is up for a few seconds only: what it says is read as it is found.
+        intro_said = wait_for(lambda: next(((w.get_role(), w.get_name(), w.get_description())
+                                            for w in children(self.app) if w.get_name() == INTRO),
+                                           None), "the intro")
         self.assertEqual(intro_said[0], Atspi.Role.FRAME)
 
         guide = self.guide()
