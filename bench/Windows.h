@@ -20,7 +20,7 @@ namespace bench {
 class PrintedMessages : public platform::MessageBoxes
 {
 public:
-    void show(const QString &prompt, int, const QString &) override
+    void show(const QString &prompt, int, const QString &, QWidget *) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(prompt));
         ++count;

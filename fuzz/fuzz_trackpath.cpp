@@ -39,7 +39,7 @@ namespace {
 class SilentMessages : public platform::MessageBoxes
 {
 public:
-    void show(const QString &, int, const QString &) override {}
+    void show(const QString &, int, const QString &, QWidget *) override {}
 };
 
 class RecordingComponent : public media::Dispatch

@@ -59,6 +59,15 @@ const QString kLabel2Name = QStringLiteral("关闭");
 const QString kLabel3Name = QStringLiteral("最小化");
 const QString kLabel4Name = QStringLiteral("帮助");
 
+// What screen readers say of the window: the title painted in its title bar, the rest of the
+// text painted on the skin (logo, couplet, credits), and the names of the panes.
+const QString kAccessibleName = QStringLiteral("墨剑沧澜录 江湖指南");
+const QString kPaintedText = QStringLiteral(
+    "墨剑沧澜录　官方攻略·江湖指南。对联：墨染千山雪，剑鸣万里风。"
+    "沧澜版　江湖指南　1.00，编撰：墨竹生　试作。云鹤游戏工坊、青砚软件　出品。");
+const QString kText1Name = QStringLiteral("攻略全文");
+const QString kText2Name = QStringLiteral("专题内容");
+
 // The file the theme music package was made from, kept with the object (26 bytes in the
 // Chinese code page); nothing reads it, the package carries the music itself.
 const QString kThemeMusicSource = QStringLiteral("E:\\音乐素材\\墨剑沧澜录.mp3");
@@ -80,6 +89,8 @@ platform::Form *Form1::Load()
         kPicture2,
     });
     form->setCaption(QStringLiteral("Form1"));
+    form->setAccessibleName(kAccessibleName);
+    form->setAccessibleDescription(kPaintedText);
     form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::GuideIcon)));
     // Alt+F4 or a task switcher's close does what the painted close button does.
     form->onCloseRequest = [this] { Label2_Click(); };
@@ -90,10 +101,12 @@ platform::Form *Form1::Load()
     Text1->setBackColor(kWalkthroughBackColor);
     Text1->setForeColor(platform::SystemWindowText);
     Text1->setText(assets::walkthroughText());
+    Text1->setAccessibleName(kText1Name);
 
     Text2 = new platform::MultiLineTextBox(form, kPane);
     Text2->setBackColor(platform::SystemWindowBackground);
     Text2->setForeColor(platform::SystemWindowText);
+    Text2->setAccessibleName(kText2Name);
     Text2->hide();
 
     platform::CommandButton **commands[TopicCount] = {&Command1, &Command2, &Command3, &Command4,
@@ -144,6 +157,13 @@ platform::Form *Form1::Load()
     for (QWidget *widget : backToFront)
         widget->raise();
 
+    // Screen readers read the title bar left to right, the topic buttons top down, then the
+    // pane.
+    QList<QWidget *> readingOrder = {Label4, Label3, Label2};
+    readingOrder.append(QList<QWidget *>(Label1.begin(), Label1.end()));
+    readingOrder.append({Text1, Text2});
+    form->setReadingOrder(readingOrder);
+
     // Tab order, by tab index. Only controls that can hold the focus join the chain: the
     // labels and picture holders never can, and the hidden buttons are skipped while hidden,
     // which leaves the two panes.
@@ -188,12 +208,9 @@ void Form1::Label1_Click(int Index)
 
 void Form1::Label2_Click() { Unload(); }
 
-void Form1::Label3_Click() { platform::MsgBox(kMinimisePrompt, platform::MsgBoxStop, kMinimiseTitle); }
+void Form1::Label3_Click() { MsgBox(kMinimisePrompt, platform::MsgBoxStop, kMinimiseTitle); }
 
-void Form1::Label4_Click()
-{
-    platform::MsgBox(assets::helpText(), platform::MsgBoxInformation, kHelpTitle);
-}
+void Form1::Label4_Click() { MsgBox(assets::helpText(), platform::MsgBoxInformation, kHelpTitle); }
 
 // The walkthrough pane is only ever hidden and shown again, so it comes back with the text,
 // scroll position and selection the user left; the topic pane starts from its beginning.

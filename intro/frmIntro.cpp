@@ -21,6 +21,10 @@ constexpr TwipsRect kPicture1 = {0, 0, 2280, 1575}; // 152 x 105 px, 148 x 101 i
 constexpr int kTimerIntervalMs = 10;
 constexpr std::int32_t kBlack = 0;
 
+// What screen readers say of the window: the title card's title, and all it paints.
+const QString kAccessibleName = QStringLiteral("墨剑沧澜录");
+const QString kPaintedText = QStringLiteral("片头：墨剑沧澜录　江湖指南");
+
 // The focal point every ray starts from, far below and right of the window, in pixels.
 constexpr std::int16_t kFocusX = 565;
 constexpr std::int16_t kFocusY = 301;
@@ -42,6 +46,8 @@ platform::Form *frmIntro::Load()
 {
     auto *form = new platform::Form(kClientWidth, kClientHeight);
     form->setCaption(QStringLiteral("Form1"));
+    form->setAccessibleName(kAccessibleName);
+    form->setAccessibleDescription(kPaintedText);
     form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::IntroIcon)));
     form->setBackColor(kBlack);
     form->setStartPosition(platform::StartPosition::CenterScreen);

@@ -7,6 +7,7 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTranslator>
@@ -25,10 +26,18 @@ namespace {
 class DialogMessageBoxes : public MessageBoxes
 {
 public:
-    void show(const QString &prompt, int style, const QString &title) override
+    void show(const QString &prompt, int style, const QString &title, QWidget *owner) override
     {
-        MessageDialog box(prompt, style, title);
-        box.exec();
+        // A child of the owner's window: transient for it and placed over it. Without an
+        // owner the box would be transient for a hidden window of the toolkit's own. Held
+        // by a guard, as the owner may be unloaded (and delete the box) while it is open.
+        QPointer<QWidget> window = owner ? owner->window() : nullptr;
+        QPointer<MessageDialog> box = new MessageDialog(prompt, style, title, window);
+        box->exec();
+        delete box.data();
+        // The window manager passes the focus on to no window without a task-bar entry.
+        if (window && window->isVisible())
+            window->activateWindow();
     }
 };
 
@@ -129,7 +138,7 @@ void Application::runHandler(const std::function<void()> &handler)
 void Application::fatal(const QString &message)
 {
     m_messageBoxes->show(QStringLiteral("运行时错误：\n%1").arg(message), 16,
-                         QStringLiteral("武侠伴侣"));
+                         QStringLiteral("武侠伴侣"), nullptr);
     runCleanups();
     std::exit(EXIT_FAILURE);
 }

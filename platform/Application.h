@@ -17,8 +17,10 @@ class MessageBoxes
 public:
     virtual ~MessageBoxes() = default;
     // Shows a modal box with an OK button and the icon that the style value names
-    // (16 stop, 48 warning, 64 information); returns when the user has closed it.
-    virtual void show(const QString &prompt, int style, const QString &title) = 0;
+    // (16 stop, 48 warning, 64 information); returns when the user has closed it. The box
+    // belongs to the owner's window, when there is one: it is placed over it, and the
+    // keyboard focus goes back to it when the box closes.
+    virtual void show(const QString &prompt, int style, const QString &title, QWidget *owner) = 0;
 };
 
 // The program's application object: Chinese locale and Qt's Chinese texts, one entry point

@@ -1,6 +1,7 @@
 #include "DirListBox.h"
 
 #include "Application.h"
+#include "DirListAccessible.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@ QString cleanFolderPath(const QString &path)
 DirListBox::DirListBox(Form *window, TwipsRect rect, FolderReader &reader)
     : QTreeWidget(window), m_requests(reader, this)
 {
+    installDirListAccessible();
     setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
     setFocusPolicy(Qt::StrongFocus);
     setHeaderHidden(true);
@@ -60,6 +62,22 @@ void DirListBox::openLater(const QString &folder)
 {
     QMetaObject::invokeMethod(this, [this, folder] { runHandler([&] { setPath(folder); }); },
                               Qt::QueuedConnection);
+}
+
+// Past QTreeView's own: screen readers learn of the items through DirListAccessible.
+void DirListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (hasFocus())
+        announceDirListItem(this, itemFromIndex(current), QAccessible::Focus);
+}
+
+void DirListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    announceDirListItem(this, itemFromIndex(selected.indexes().value(0)), QAccessible::SelectionAdd);
+    announceDirListItem(this, itemFromIndex(deselected.indexes().value(0)),
+                        QAccessible::SelectionRemove);
 }
 
 void DirListBox::keyPressEvent(QKeyEvent *event)
@@ -106,6 +124,7 @@ void DirListBox::opened(const QString &path, const FolderReader::Listing &listin
 void DirListBox::rebuild(const QString &folder, const NameList &subfolders)
 {
     clear();
+    forgetDirListItems(this);
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
 

@@ -76,7 +76,7 @@ int volumeOf(const QList<Volume> &volumes, const QString &folder);
 QString joinPath(const QString &folder, const QString &name);
 
 // Tells the user that a folder could not be read and why (`error` is an errno value), in a
-// modal message in the window's name.
-void reportUnreadableFolder(const QWidget *control, const QString &folder, int error);
+// modal message in the window's name, owned by that window.
+void reportUnreadableFolder(QWidget *control, const QString &folder, int error);
 
 } // namespace platform

@@ -12,6 +12,9 @@ namespace platform {
 
 // A drop-down list of the places the user can browse (the root, the home folder, mounted
 // media). It starts at the drive that holds the process's current folder.
+//
+// Screen readers see a drop-down named by its accessible name, with the chosen drive as its
+// description; its items are in the tree only while the list is open.
 class DriveListBox : public QComboBox
 {
     Q_OBJECT
@@ -31,6 +34,8 @@ public:
 
 private:
     void chosen(int index);
+    // Screen readers learn of the chosen drive from the description.
+    void announceDrive();
 
     const DirectorySource &m_source;
     QList<Volume> m_volumes;

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Colors.h"
+#include "FormAccessible.h"
 #include "RuntimeError.h"
 #include "X11Window.h"
 
@@ -67,9 +68,26 @@ Form::Form(int clientWidthTwips, int clientHeightTwips)
     setFixedSize(pixels(clientWidthTwips), pixels(clientHeightTwips));
     m_surface = QImage(size(), QImage::Format_RGB32);
     m_surface.fill(toQColor(m_backColor));
+    installFormAccessible();
 }
 
 Form::~Form() = default;
+
+void Form::setReadingOrder(const QList<QWidget *> &controls)
+{
+    m_readingOrder.clear();
+    for (QWidget *control : controls)
+        m_readingOrder.append(control);
+}
+
+QList<QWidget *> Form::readingOrder() const
+{
+    QList<QWidget *> controls;
+    for (const QPointer<QWidget> &control : m_readingOrder)
+        if (control)
+            controls.append(control);
+    return controls;
+}
 
 void Form::setBackColor(std::int32_t color)
 {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -51,6 +52,11 @@ public:
     // A one-pixel solid line in the given colour, both end points included.
     void Line(float x1, float y1, float x2, float y2, std::int32_t color);
 
+    // The order in which screen readers read the window's controls, where it differs from
+    // the stacking order; controls not listed follow in stacking order.
+    void setReadingOrder(const QList<QWidget *> &controls);
+    QList<QWidget *> readingOrder() const;
+
     // What the surface holds now (tests compare it with the skins).
     QImage surface() const;
     qint64 linesDrawn() const { return m_linesDrawn; }
@@ -89,6 +95,7 @@ private:
     QPoint m_startPixels;
     bool m_placed = false;
     qint64 m_linesDrawn = 0;
+    QList<QPointer<QWidget>> m_readingOrder;
 };
 
 // Turns a Qt mouse event into the handler's arguments for a receiver in the given window.

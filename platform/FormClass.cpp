@@ -1,7 +1,10 @@
 #include "FormClass.h"
 
+#include "MsgBox.h"
 #include "RuntimeError.h"
 #include "Timer.h"
+
+#include <QApplication>
 
 namespace platform {
 
@@ -35,8 +38,21 @@ void FormClass::Unload()
     // Nothing of an unloaded window runs again, even before its widgets are gone.
     for (Timer *timer : window->findChildren<Timer *>())
         timer->setEnabled(false);
+    const bool hadFocus = window->isActiveWindow();
     window->hide();
     window->deleteLater();
+    // The window manager passes the focus on to no window without a task-bar entry.
+    if (hadFocus)
+        for (QWidget *other : QApplication::topLevelWidgets())
+            if (other != window && qobject_cast<Form *>(other) && other->isVisible()) {
+                other->activateWindow();
+                break;
+            }
+}
+
+void FormClass::MsgBox(const QString &prompt, int style, const QString &title)
+{
+    platform::MsgBox(prompt, style, title, m_window.data());
 }
 
 } // namespace platform

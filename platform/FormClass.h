@@ -24,7 +24,12 @@ public:
     void Show();
     // Destroys the window and its controls. May be called from the window's own handler,
     // which then runs on to its end: the widgets go away once that handler has returned.
+    // When the window had the keyboard focus, another loaded window takes it.
     void Unload();
+
+    // Shows a modal message box over this window and waits until the user closes it; the
+    // focus then comes back to this window.
+    void MsgBox(const QString &prompt, int style, const QString &title);
 
 protected:
     FormClass() = default;

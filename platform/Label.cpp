@@ -1,5 +1,6 @@
 #include "Label.h"
 
+#include "AccessibleFactory.h"
 #include "Application.h"
 #include "Colors.h"
 
@@ -21,6 +22,16 @@ public:
         return label()->isHotspot() ? QAccessible::Button : QAccessible::StaticText;
     }
 
+    // A caption names the control it labels.
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match = QAccessible::AllRelations) const override
+    {
+        auto found = QAccessibleWidget::relations(match);
+        if ((match & QAccessible::Labelled) && label()->buddy())
+            found.append({QAccessible::queryAccessibleInterface(label()->buddy()), QAccessible::Labelled});
+        return found;
+    }
+
     QStringList actionNames() const override
     {
         if (label()->isHotspot())
@@ -32,45 +43,42 @@ public:
     {
         if (!label()->isHotspot() || actionName != pressAction())
             return QAccessibleWidget::doAction(actionName);
-        // A copy: the click may unload the window, and the label with it.
-        const std::function<void()> click = label()->onClick;
-        if (click)
-            runHandler(click);
+        // The press answers at once and the click runs right after, on the window's thread:
+        // a click that opens a modal message box must not hold the client's call open.
+        QMetaObject::invokeMethod(
+            label(),
+            [label = label()] {
+                // A copy: the click may unload the window, and the label with it.
+                const std::function<void()> click = label->onClick;
+                if (click)
+                    runHandler(click);
+            },
+            Qt::QueuedConnection);
     }
 
 private:
     Label *label() const { return static_cast<Label *>(widget()); }
 };
 
-QAccessibleInterface *labelAccessibleFactory(const QString &, QObject *object)
-{
-    if (auto *label = qobject_cast<Label *>(object))
-        return new LabelAccessible(label);
-    return nullptr;
-}
-
 } // namespace
 
 Label::Label(Form *window, TwipsRect rect, std::int16_t index)
-    : QWidget(window), m_window(window), m_rect(rect), m_index(index)
+    : QLabel(window), m_window(window), m_rect(rect), m_index(index)
 {
+    setTextFormat(Qt::PlainText);
     setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
     // Transparent: the window's surface shows through wherever nothing is drawn.
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(labelAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
+    useAccessible<Label, LabelAccessible>();
 }
 
 void Label::setCaption(const QString &caption)
 {
-    m_caption = caption;
+    // QLabel's text also names its buddy for screen readers.
+    setText(caption);
     setAccessibleName(caption);
-    update();
 }
 
 void Label::setForeColor(std::int32_t color)
@@ -81,11 +89,11 @@ void Label::setForeColor(std::int32_t color)
 
 void Label::paintEvent(QPaintEvent *)
 {
-    if (m_caption.isEmpty())
+    if (isHotspot())
         return;
     QPainter p(this);
     p.setPen(m_foreColor);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_caption);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
 }
 
 void Label::dispatch(const std::function<void(const MouseArgs &)> &handler, QMouseEvent *event,

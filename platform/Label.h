@@ -4,7 +4,7 @@
 #include "MouseArgs.h"
 #include "Twips.h"
 
-#include <QWidget>
+#include <QLabel>
 
 #include <cstdint>
 #include <functional>
@@ -18,8 +18,9 @@ namespace platform {
 //
 // Screen readers and UI automation see a hotspot as a button whose name is the caption
 // painted under it (give it with setAccessibleName, never setCaption, which would draw it)
-// and whose press action runs the click; a label with a caption is static text.
-class Label : public QWidget
+// and whose press action runs the click; a label with a caption is static text, and names
+// the control given with setBuddy.
+class Label : public QLabel
 {
     Q_OBJECT
 public:
@@ -32,8 +33,8 @@ public:
     int Height() const { return m_rect.Height; }
 
     void setCaption(const QString &caption);
-    QString caption() const { return m_caption; }
-    bool isHotspot() const { return m_caption.isEmpty(); }
+    QString caption() const { return text(); }
+    bool isHotspot() const { return text().isEmpty(); }
     void setForeColor(std::int32_t color);
     // Pointer shown while the mouse is over the label.
     void setPointer(const QCursor &pointer) { setCursor(pointer); }
@@ -56,7 +57,6 @@ private:
     Form *m_window;
     TwipsRect m_rect;
     std::int16_t m_index;
-    QString m_caption;
     QColor m_foreColor = Qt::black;
 };
 

@@ -1,5 +1,9 @@
 #include "MessageDialog.h"
 
+#include "AccessibleFactory.h"
+
+#include <QAccessibleWidget>
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -17,6 +21,26 @@
 namespace platform {
 
 namespace {
+
+// Screen readers announce the box as an alert, its title as the name and its text as the
+// description, as they do for the toolkit's own message boxes.
+class AccessibleMessage : public QAccessibleWidget
+{
+public:
+    explicit AccessibleMessage(MessageDialog *dialog)
+        : QAccessibleWidget(dialog, QAccessible::AlertMessage), m_dialog(dialog)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return m_dialog->text();
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    MessageDialog *m_dialog;
+};
 
 QStyle::StandardPixmap iconFor(int style)
 {
@@ -39,6 +63,7 @@ constexpr int kMinTextWidth = 280;
 MessageDialog::MessageDialog(const QString &prompt, int style, const QString &title, QWidget *parent)
     : QDialog(parent), m_text(new QPlainTextEdit(this))
 {
+    useAccessible<MessageDialog, AccessibleMessage>();
     setWindowTitle(title);
     setModal(true);
 
@@ -81,14 +106,18 @@ QString MessageDialog::text() const
 
 void MessageDialog::showEvent(QShowEvent *event)
 {
-    // Placed by the window manager or by Qt; kept on the screen either way.
+    // Over the window that raised it (centred on the screen without one), and wholly on the
+    // screen either way, however long the text.
     QDialog::showEvent(event);
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     QRect frame = frameGeometry();
-    frame.moveCenter(available.center());
+    frame.moveCenter(owner ? owner->frameGeometry().center() : available.center());
+    frame.moveLeft(std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() - frame.height() + 1)));
     move(frame.topLeft());
 }
 

@@ -6,13 +6,13 @@
 
 namespace platform {
 
-void MsgBox(const QString &prompt, int style, const QString &title)
+void MsgBox(const QString &prompt, int style, const QString &title, QWidget *owner)
 {
     if (Application *app = Application::current()) {
-        app->messageBoxes().show(prompt, style, title);
+        app->messageBoxes().show(prompt, style, title, owner);
         return;
     }
-    MessageDialog(prompt, style, title).exec();
+    MessageDialog(prompt, style, title, owner).exec();
 }
 
 } // namespace platform

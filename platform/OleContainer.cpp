@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <cerrno>
 #include <cstring>
@@ -64,7 +65,10 @@ QString writeNewFile(const QString &path, const QByteArray &bytes)
 OleContainer::OleContainer(QObject *parent)
     : QObject(parent)
     , m_opener(std::make_unique<SystemDesktopOpener>())
-    , m_messages(&platform::MsgBox)
+    , m_messages([this](const QString &prompt, int style, const QString &title) {
+        // The box belongs to the window that holds the container.
+        MsgBox(prompt, style, title, qobject_cast<QWidget *>(this->parent()));
+    })
 {
     if (Application *app = Application::current()) {
         m_folder = &app->handOverFolder();

@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 
+#include <QPointer>
 #include <QScrollBar>
 
 namespace platform {
@@ -34,13 +35,39 @@ void MultiLineTextBox::setText(const QString &text)
     verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
+namespace {
+
+// Moves the window's focus off a hidden control. Qt keeps the focus on a hidden widget when
+// no other widget can take it at the moment of hiding.
+void refocus(QWidget *window)
+{
+    QWidget *focused = window->focusWidget();
+    if (!focused || focused->isVisible())
+        return;
+    for (QWidget *next = window->nextInFocusChain(); next != window; next = next->nextInFocusChain())
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    focused->clearFocus();
+}
+
+} // namespace
+
 void MultiLineTextBox::setVisible(bool visible)
 {
+    const QWidget *focused = window()->focusWidget();
     const bool hadFocus = !visible && hasFocus();
     QPlainTextEdit::setVisible(visible);
-    // Qt keeps the focus on a hidden widget when no other widget can take it.
-    if (hadFocus && hasFocus())
-        clearFocus();
+    if (visible && focused && focused != this && !focused->isVisible()) {
+        // One focus event, for the pane the user now sees: Qt left the focus on the hidden
+        // one, and clearing it would announce that one instead.
+        setFocus(Qt::OtherFocusReason);
+    } else if (hadFocus && hasFocus()) {
+        QMetaObject::invokeMethod(
+            window(), [window = QPointer<QWidget>(window())] { if (window) refocus(window); },
+            Qt::QueuedConnection);
+    }
 }
 
 bool MultiLineTextBox::focusNextPrevChild(bool next)

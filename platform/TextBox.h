@@ -24,8 +24,10 @@ public:
     void setBackColor(std::int32_t color);
     void setForeColor(std::int32_t color);
 
-    // Hiding the pane that has the keyboard focus passes the focus on, or drops it when no
-    // other control can take it, so that typing never goes into a pane nobody sees.
+    // The keyboard focus never stays in a pane nobody sees. A pane shown while the window's
+    // focus sits on a hidden control (the pane hidden in its place) takes the focus. A pane
+    // hidden with the focus and not replaced passes it, once the handler that hid it has
+    // returned, to the first shown control of the window's tab order, or drops it.
     void setVisible(bool visible) override;
 
 protected:

@@ -48,6 +48,15 @@ struct Layout {
 constexpr Layout kLayout;
 
 const QString kCaption = QStringLiteral("MP3 音乐播放器");
+// What screen readers say of the window beyond its name: the text painted on the skin (title
+// strip, logo, the note to the user, publisher).
+const QString kPaintedText = QStringLiteral(
+    "墨剑沧澜录　MP3 音乐播放器，墨竹生　制作。沧澜乐府：欢迎使用沧澜乐府。"
+    "先在左下选定磁盘与文件夹，再从右边清单点选一首MP3，按“播放”便可聆听，"
+    "按“停止”歇息片刻；听罢按“返回主界面”。云鹤工坊出品。");
+const QString kDrive1Name = QStringLiteral("磁盘");
+const QString kDir1Name = QStringLiteral("文件夹");
+const QString kFile1Name = QStringLiteral("MP3 文件");
 const QString kFilePattern = QStringLiteral("*.mp3");
 const QString kFileNameCaption = QStringLiteral("档名：");
 constexpr std::int32_t kRed = 0x000000FF;
@@ -94,6 +103,8 @@ platform::Form *mp3test::Load()
     platform::Form *form = createSkinnedWindow(
         {kLayout.clientWidth, kLayout.clientHeight, skin, pressed, kLayout.Picture1, kLayout.Picture2});
     form->setCaption(kCaption);
+    form->setAccessibleName(kCaption);
+    form->setAccessibleDescription(kPaintedText);
     form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::PlayerIcon)));
     form->setStartPosition(platform::StartPosition::Manual, kLayout.left, kLayout.top);
     // A close request from the window manager goes back to the guide, as the back button does.
@@ -104,10 +115,13 @@ platform::Form *mp3test::Load()
     auto *reader = new platform::FolderReader(m_source, form);
     Drive1 = new platform::DriveListBox(form, kLayout.Drive1, *m_source);
     Drive1->onChange = [this] { Drive1_Change(); };
+    Drive1->setAccessibleName(kDrive1Name);
     File1 = new platform::FileListBox(form, kLayout.File1, *reader, kFilePattern);
     File1->onClick = [this] { File1_Click(); };
+    File1->setAccessibleName(kFile1Name);
     Dir1 = new platform::DirListBox(form, kLayout.Dir1, *reader);
     Dir1->onChange = [this] { Dir1_Change(); };
+    Dir1->setAccessibleName(kDir1Name);
     Text1 = new platform::TextBox(form, kLayout.Text1);
 
     Command1 = new platform::CommandButton(form, kLayout.Command1, QStringLiteral("播放(&P)"));
@@ -122,6 +136,8 @@ platform::Form *mp3test::Load()
     Label1 = new platform::Label(form, kLayout.Label1);
     Label1->setCaption(kFileNameCaption);
     Label1->setForeColor(kRed);
+    // The caption names the path box for screen readers.
+    Label1->setBuddy(Text1);
 
     for (int i = 0; i < HotspotCount; ++i)
         Label2[i] = createHotspot(form, kLayout.Label2[i], i, kLabel2Names[i],
@@ -131,6 +147,11 @@ platform::Form *mp3test::Load()
     Command3 = new platform::CommandButton(form, kLayout.Command3, QStringLiteral("退出(&E)"));
     Command3->onClick = [this] { Command3_Click(); };
     Command3->hide();
+
+    // Screen readers read the window as it shows: the buttons top down (the hotspots'
+    // indexes run play, back, stop), the path box under its caption, then the lists.
+    form->setReadingOrder({Label2[kPlayHotspot], Label2[kStopHotspot], Label2[kBackHotspot], Label1,
+                           Text1, Drive1, File1, Dir1});
 
     QWidget::setTabOrder(Drive1, File1);
     QWidget::setTabOrder(File1, Dir1);

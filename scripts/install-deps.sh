@@ -12,6 +12,8 @@ packages=(
   qt6-translations-l10n fonts-wqy-microhei xdg-utils file shared-mime-info
   # tests on a real X server, a private sound server, fuzzing
   xvfb xauth xdotool x11-utils imagemagick openbox pulseaudio pulseaudio-utils
+  # the desktop's accessibility client on a private session bus
+  dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
   clang libclang-rt-14-dev
   # a Wayland session for the XWayland start-up test: a headless compositor, Qt's client
   weston qt6-wayland

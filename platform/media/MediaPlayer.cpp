@@ -180,9 +180,10 @@ void MediaPlayer::start()
 
 void MediaPlayer::tell(const QString &message)
 {
-    // Messages carry the name of the window the component lives in.
-    const auto *window = qobject_cast<const QWidget *>(parent());
-    platform::MsgBox(message, platform::MsgBoxWarning, window ? window->windowTitle() : QString());
+    // Messages carry the name of the window the component lives in, and belong to it.
+    auto *window = qobject_cast<QWidget *>(parent());
+    platform::MsgBox(message, platform::MsgBoxWarning, window ? window->windowTitle() : QString(),
+                     window);
 }
 
 } // namespace media

@@ -1,6 +1,7 @@
 // What screen readers and UI automation find of a label: a hotspot is a button named by the
-// caption painted under it, whose press action runs the click as an event handler; a label
-// with a caption is static text; neither takes the keyboard focus.
+// caption painted under it, whose press action answers at once and runs the click right
+// after as an event handler; a label with a caption is static text; neither takes the
+// keyboard focus.
 
 #include "TestApplication.h"
 
@@ -70,14 +71,25 @@ void TestLabelAccessibility::pressRunsTheClickAsAHandler()
     app->setAfterHandler([&] { seen << QStringLiteral("after"); });
 
     actions(hotspot)->doAction(QAccessibleActionInterface::pressAction());
+    // The press has answered before the click runs: a click may wait in a modal box.
+    QVERIFY(seen.isEmpty());
+    QTRY_COMPARE(seen, (QStringList{"click in handler", "after"}));
     app->setAfterHandler({});
-    QCOMPARE(seen, (QStringList{"click in handler", "after"}));
 
     // Other actions, and a hotspot with nothing to do on a click, do nothing.
     seen.clear();
     actions(hotspot)->doAction(QAccessibleActionInterface::setFocusAction());
     auto *idle = new platform::Label(&form, {375, 0, 375, 375});
     actions(idle)->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    QVERIFY(seen.isEmpty());
+
+    // A label gone before its click was due takes the click with it.
+    auto *gone = new platform::Label(&form, {750, 0, 375, 375});
+    gone->onClick = [&] { seen << QStringLiteral("click of a deleted label"); };
+    actions(gone)->doAction(QAccessibleActionInterface::pressAction());
+    delete gone;
+    QCoreApplication::processEvents();
     QVERIFY(seen.isEmpty());
 }
 
@@ -91,7 +103,7 @@ void TestLabelAccessibility::pressMayUnloadTheWindow()
         said = QStringLiteral("closed");
     };
     actions(close)->doAction(QAccessibleActionInterface::pressAction());
-    QVERIFY(form.isNull());
+    QTRY_VERIFY(form.isNull());
     QCOMPARE(said, QStringLiteral("closed"));
 }
 

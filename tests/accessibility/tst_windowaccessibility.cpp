@@ -102,6 +102,8 @@ void press(QWidget *window, const QString &name)
     QAccessibleInterface *button = buttonNamed(window, name);
     QVERIFY2(button, qPrintable(name));
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // The click runs from the event loop, right after the press has answered.
+    QCoreApplication::processEvents();
 }
 
 QString accessibleText(QWidget *widget)

@@ -53,7 +53,7 @@ class FileMessageBoxes : public platform::MessageBoxes
 {
 public:
     explicit FileMessageBoxes(const QString &path) : m_path(path) {}
-    void show(const QString &prompt, int style, const QString &title) override
+    void show(const QString &prompt, int style, const QString &title, QWidget *) override
     {
         append(QStringLiteral("box %1\n%2\n%3\n--\n").arg(style).arg(title, prompt));
     }

@@ -213,6 +213,7 @@ private slots:
     void joinedTopicsHaveNoSeparator();
     void titleMessages();
     void themeMusicHandsOverEveryClick();
+    void themeMusicFailureBelongsToTheGuide();
     void musicPlayerOpensOnce();
     void programEndsWithTheLastWindow();
 };
@@ -754,6 +755,9 @@ void TestForm1::titleMessages()
     QCOMPARE(g.boxes.shown[1].prompt, assets::helpText());
     QCOMPARE(g.boxes.shown[1].title, QStringLiteral("帮助"));
     QCOMPARE(g.boxes.shown[1].style, 64);
+    // Both belong to the guide window: shown over it, the focus back to it after.
+    QCOMPARE(g.boxes.shown[0].owner.data(), static_cast<QWidget *>(&g.window()));
+    QCOMPARE(g.boxes.shown[1].owner.data(), static_cast<QWidget *>(&g.window()));
     QVERIFY(!(g.window().windowState() & Qt::WindowMinimized));
     QVERIFY(g.window().isVisible());
     QCOMPARE(panes(f), before);
@@ -771,6 +775,24 @@ void TestForm1::themeMusicHandsOverEveryClick()
     QVERIFY(music.open(QIODevice::ReadOnly));
     QCOMPARE(music.size(), 2237336);
     QCOMPARE(QFileInfo(music).fileName(), assets::gameTitle() + QStringLiteral(".mp3"));
+}
+
+void TestForm1::themeMusicFailureBelongsToTheGuide()
+{
+    // A desktop without an MP3 program: the box says so over the guide window.
+    class NoProgram : public platform::DesktopOpener
+    {
+    public:
+        void open(const QString &, FailureHandler onFailure) override
+        {
+            onFailure(Failure::NoProgram, QString());
+        }
+    };
+    Guide g;
+    g.form().OLE1->setDesktopOpener(std::make_unique<NoProgram>());
+    g.form().Command7_Click();
+    QTRY_COMPARE(g.boxes.shown.size(), 1);
+    QCOMPARE(g.boxes.shown[0].owner.data(), static_cast<QWidget *>(&g.window()));
 }
 
 void TestForm1::musicPlayerOpensOnce()

@@ -53,7 +53,7 @@ private slots:
         };
         QTimer::singleShot(0, look);
         platform::Application::current()->setMessageBoxes(nullptr); // the real dialog
-        platform::MsgBox(prompt, platform::MsgBoxWarning, QStringLiteral("MP3 音乐播放器"));
+        platform::MsgBox(prompt, platform::MsgBoxWarning, QStringLiteral("MP3 音乐播放器"), nullptr);
 
         QVERIFY(seen);
         const QRect screen = QApplication::primaryScreen()->availableGeometry();

@@ -282,6 +282,7 @@ private slots:
         QTRY_COMPARE(m_recorder.shown.size(), 1);
         QVERIFY(m_recorder.shown[0].prompt.contains(QStringLiteral("“/media/li/U”")));
         QCOMPARE(m_recorder.shown[0].title, QStringLiteral("MP3 音乐播放器"));
+        QCOMPARE(m_recorder.shown[0].owner.data(), static_cast<QWidget *>(&m_window->window()));
         QTRY_COMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
         QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
         QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));

@@ -6,20 +6,22 @@
 #include "Application.h"
 
 #include <QList>
+#include <QPointer>
 #include <QTest>
 
 struct RecordedMessageBox {
     QString prompt;
     int style = 0;
     QString title;
+    QPointer<QWidget> owner;
 };
 
 class MessageBoxRecorder : public platform::MessageBoxes
 {
 public:
-    void show(const QString &prompt, int style, const QString &title) override
+    void show(const QString &prompt, int style, const QString &title, QWidget *owner) override
     {
-        shown.append({prompt, style, title});
+        shown.append({prompt, style, title, owner});
     }
     QList<RecordedMessageBox> shown;
 };

@@ -1,0 +1,300 @@
+"""The real program through the desktop's accessibility client (AT-SPI), as a screen reader
+and a keyboard user meet it: every painted button answers its press at once, message boxes
+belong to the window that raised them and give the focus back to it, the pane shown after a
+topic button takes the focus, every window and control has a name a person understands,
+and hidden controls stay out of the tree.
+
+    WUXIA_PROGRAM=build/bin/wuxia-companion python3 -m unittest test_program
+"""
+
+import os
+import re
+import sys
+import unittest
+
+import session
+from session import children, has_state, named, press, pump, wait_for
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.environ.get("WUXIA_SOURCE_DIR", os.path.join(HERE, "..", "..", ".."))
+
+GUIDE = "墨剑沧澜录 江湖指南"
+PLAYER = "MP3 音乐播放器"
+INTRO = "墨剑沧澜录"
+WALKTHROUGH_PANE = "攻略全文"
+TOPIC_PANE = "专题内容"
+GUIDE_BUTTONS = ["帮助", "最小化", "关闭", "赚钱大法", "结局分析", "官方攻略", "支线剧情",
+                 "游戏BUG", "官方秘籍", "主题音乐欣赏", "沧澜版音乐播放器"]
+PLAYER_BUTTONS = ["播放", "停止", "返回主界面"]
+
+
+def painted_texts(module_name):
+    """Every run of text that the asset generator paints on a skin with its text routine,
+    the buttons' captions included."""
+    sys.path.insert(0, os.path.join(SOURCE, "tools", "assetgen"))
+    import paint
+    import texts
+    module = __import__(module_name)
+    runs = []
+    original = paint.draw_text
+    paint.draw_text = lambda img, xy, text, *args, **kwargs: runs.append(text)
+    try:
+        module.render(texts.GAME_TITLE)
+    finally:
+        paint.draw_text = original
+    return runs
+
+
+def compact(text):
+    return re.sub(r"\s", "", text)
+
+
+Atspi = None
+
+
+class ProgramTest(unittest.TestCase):
+    """One private desktop for the whole class; the program starts afresh for every test."""
+
+    @classmethod
+    def setUpClass(cls):
+        global Atspi
+        cls.session = session.Session(os.environ["WUXIA_PROGRAM"])
+        cls.session.start()
+        Atspi = session.Atspi
+        # Follows the focus and the states as a screen reader does; a control that Qt kept in
+        # the tree after it went away would answer with a warning on stderr.
+        cls.session.listen("focus:", "object:state-changed")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def setUp(self):
+        s = self.session
+        env, self.received = s.private_desktop(self.id().rsplit(".", 1)[-1])
+        s.events.clear()
+        s.start_program(env)
+        self.app = s.application()
+
+    def tearDown(self):
+        process = self.session.app_process
+        if process.poll() is None:
+            process.terminate()
+            process.wait(10)
+        self.assertNotIn("Accessible invalid", self.session.program_stderr())
+
+    # -- helpers -------------------------------------------------------------------------------
+
+    def guide(self):
+        frame = self.session.window(GUIDE)
+        # The guide is ready for the user once its walkthrough pane has the focus.
+        wait_for(lambda: has_state(named(frame, WALKTHROUGH_PANE), Atspi.StateType.FOCUSED),
+                 "the walkthrough pane's focus")
+        return frame
+
+    def button(self, frame, name):
+        found = named(frame, name, Atspi.Role.PUSH_BUTTON)
+        self.assertIsNotNone(found, name)
+        return found
+
+    def press_answers(self, acc, name):
+        answered, seconds = press(acc)
+        print("  press %s: answered in %.3f s" % (name, seconds), file=sys.stderr)
+        self.assertTrue(answered, "the press on %s did not answer" % name)
+
+    def open_message_box(self):
+        """The program's open message box (an alert window), or None."""
+        for window in children(self.app):
+            if window.get_role() == Atspi.Role.ALERT and has_state(window, Atspi.StateType.SHOWING):
+                return window
+        return None
+
+    def message_box(self):
+        return wait_for(self.open_message_box, "a message box")
+
+    def close_message_box(self, box):
+        self.press_answers(self.button(box, "确定"), "确定")
+        wait_for(lambda: self.open_message_box() is None, "the message box to close")
+
+    def focused_in(self, frame):
+        """The control of the window that has the keyboard focus, once there is one."""
+        def find():
+            for d in session.descendants(frame):
+                if has_state(d, Atspi.StateType.FOCUSED) and d.get_role() != Atspi.Role.FILLER:
+                    return d
+            return None
+        return wait_for(find, "a focused control in " + frame.get_name())
+
+    # -- tests ---------------------------------------------------------------------------------
+
+    def test_every_button_answers_its_press_at_once(self):
+        guide = self.guide()
+        for name in GUIDE_BUTTONS[3:9] + ["主题音乐欣赏"]:
+            self.press_answers(self.button(guide, name), name)
+        wait_for(lambda: os.path.exists(self.received), "the theme music at the desktop's player")
+
+        # The title buttons' message boxes are open when the press has answered.
+        for name in ("帮助", "最小化"):
+            self.press_answers(self.button(guide, name), name)
+            self.close_message_box(self.message_box())
+
+        self.press_answers(self.button(guide, "沧澜版音乐播放器"), "沧澜版音乐播放器")
+        player = self.session.window(PLAYER)
+        # Nothing chosen yet: play says so in a box.
+        self.press_answers(self.button(player, "播放"), "播放")
+        self.close_message_box(self.message_box())
+        self.press_answers(self.button(player, "停止"), "停止")
+        self.press_answers(self.button(player, "返回主界面"), "返回主界面")
+        wait_for(lambda: self.session.x_window(PLAYER) is None, "the player to close")
+
+        self.press_answers(self.button(guide, "关闭"), "关闭")
+        self.assertEqual(self.session.app_process.wait(30), 0)
+
+    def test_windows_and_controls_have_names(self):
+        # The intro is up for a few seconds only: what it says is read as it is found.
+        intro_said = wait_for(lambda: next(((w.get_role(), w.get_name(), w.get_description())
+                                            for w in children(self.app) if w.get_name() == INTRO),
+                                           None), "the intro")
+        self.assertEqual(intro_said[0], Atspi.Role.FRAME)
+
+        guide = self.guide()
+        self.assertEqual(guide.get_role(), Atspi.Role.FRAME)
+        walkthrough = named(guide, WALKTHROUGH_PANE, Atspi.Role.TEXT)
+        self.assertIsNotNone(walkthrough)
+        self.assertGreater(walkthrough.get_character_count(), 7000)
+
+        self.press_answers(self.button(guide, "沧澜版音乐播放器"), "沧澜版音乐播放器")
+        player = self.session.window(PLAYER)
+        for name, role in (("磁盘", Atspi.Role.COMBO_BOX), ("文件夹", Atspi.Role.TREE),
+                           ("MP3 文件", Atspi.Role.LIST)):
+            self.assertIsNotNone(named(player, name, role), name)
+        # The path box is named, and labelled, by its red caption.
+        path_box = named(player, "档名：", Atspi.Role.TEXT)
+        self.assertIsNotNone(path_box)
+        labels = [r for r in path_box.get_relation_set()
+                  if r.get_relation_type() == Atspi.RelationType.LABELLED_BY]
+        self.assertEqual([r.get_target(0).get_name() for r in labels], ["档名："])
+        self.assertEqual(labels[0].get_target(0).get_role(), Atspi.Role.LABEL)
+
+        # Every run of text the skins paint, other than the buttons' captions, reads in the
+        # window's name or description.
+        for window, said, module, captions in (
+                (INTRO, intro_said[1] + intro_said[2], "intro_picture", []),
+                (GUIDE, guide.get_name() + guide.get_description(), "guide_skin", GUIDE_BUTTONS),
+                (PLAYER, player.get_name() + player.get_description(), "player_skin", PLAYER_BUTTONS)):
+            for text in painted_texts(module):
+                if text in captions or len(text) == 1:
+                    continue
+                with self.subTest(window=window, painted=text):
+                    self.assertIn(compact(text), compact(said))
+
+    def test_message_box_belongs_to_the_window_that_raised_it(self):
+        s = self.session
+        guide = self.guide()
+        guide_x = s.x_window("Form1")
+        guide_rect = s.x_geometry(guide_x)
+        # (button, the box's title, closed by the keyboard or by the screen reader's press)
+        for name, title, by_keyboard in (("帮助", "帮助", True), ("最小化", "注意", False)):
+            with self.subTest(button=name):
+                self.press_answers(self.button(guide, name), name)
+                box = self.message_box()
+                self.assertEqual(box.get_name(), title)
+                box_x = wait_for(lambda: s.x_window(title), "the box's X window")
+                self.assertEqual(s.x_transient_for(box_x), guide_x)
+                # Placed over the guide window.
+                x, y, w, h = s.x_geometry(box_x)
+                gx, gy, gw, gh = guide_rect
+                self.assertTrue(gx <= x + w // 2 <= gx + gw and gy <= y + h // 2 <= gy + gh,
+                                (s.x_geometry(box_x), guide_rect))
+                if by_keyboard:
+                    wait_for(lambda: s.x_focus() == box_x, "the keyboard focus on the box")
+                    s.x("xdotool", "key", "Return")
+                    wait_for(lambda: self.open_message_box() is None, "the box to close")
+                else:
+                    self.close_message_box(box)
+                wait_for(lambda: s.x_focus() == guide_x, "the keyboard focus back on the guide")
+                wait_for(lambda: has_state(guide, Atspi.StateType.ACTIVE), "the guide active")
+                pane = self.focused_in(guide)
+                self.assertEqual(pane.get_name(), WALKTHROUGH_PANE)
+                # What the user types next goes into the pane.
+                before, caret = pane.get_text(0, -1), pane.get_caret_offset()
+                s.x("xdotool", "type", "typed")
+                expected = before[:caret] + "typed" + before[caret:]
+                wait_for(lambda: pane.get_text(0, -1) == expected, "the typing in the pane")
+
+        # The player's own boxes belong to the player.
+        self.press_answers(self.button(guide, "沧澜版音乐播放器"), "沧澜版音乐播放器")
+        player = s.window(PLAYER)
+        player_x = wait_for(lambda: s.x_window(PLAYER), "the player's X window")
+        self.press_answers(self.button(player, "播放"), "播放")
+        box = self.message_box()
+        # The player's boxes carry the player's title.
+        box_x = wait_for(lambda: s.x_window(PLAYER, other_than=player_x), "the box's X window")
+        self.assertEqual(s.x_transient_for(box_x), player_x)
+        self.close_message_box(box)
+        wait_for(lambda: s.x_focus() == player_x, "the keyboard focus back on the player")
+        self.assertEqual(self.focused_in(player).get_name(), "磁盘")
+
+        # Closing the player gives the focus back to the guide window.
+        self.press_answers(self.button(player, "返回主界面"), "返回主界面")
+        wait_for(lambda: s.x_focus() == guide_x, "the keyboard focus back on the guide")
+        wait_for(lambda: has_state(guide, Atspi.StateType.ACTIVE), "the guide active")
+
+    def test_the_pane_shown_takes_the_focus(self):
+        s = self.session
+        guide = self.guide()
+        text = lambda pane: pane.get_text(0, pane.get_character_count())
+        before = text(named(guide, WALKTHROUGH_PANE))
+        # (button, the pane shown after it, whether the focus moves to another pane)
+        for button, shown, moves in (("结局分析", TOPIC_PANE, True),
+                                     ("支线剧情", TOPIC_PANE, False),
+                                     ("官方攻略", WALKTHROUGH_PANE, True)):
+            with self.subTest(button=button):
+                s.events.clear()
+                self.press_answers(self.button(guide, button), button)
+                pane = wait_for(lambda: named(guide, shown, Atspi.Role.TEXT), shown)
+                wait_for(lambda: has_state(pane, Atspi.StateType.FOCUSED), shown + " focused")
+                pump()
+                # One focus event, for the pane the user now sees.
+                focus_names = [name for kind, name in s.events if kind == "focus:"]
+                self.assertEqual(focus_names, [shown] if moves else [])
+                self.assertEqual([c.get_name() for c in children(guide)
+                                  if c.get_role() == Atspi.Role.TEXT], [shown])
+                # What the focused pane reads is the text it now shows, from its beginning.
+                now = text(pane)
+                self.assertGreater(len(now), 100)
+                self.assertNotEqual(now, before)
+                self.assertEqual(pane.get_caret_offset(), 0)
+                before = now
+
+    def test_player_reads_in_the_order_shown_and_hides_nothing(self):
+        guide = self.guide()
+        self.assertEqual([c.get_name() for c in children(guide)
+                          if c.get_role() == Atspi.Role.PUSH_BUTTON], GUIDE_BUTTONS)
+        self.press_answers(self.button(guide, "沧澜版音乐播放器"), "沧澜版音乐播放器")
+        player = self.session.window(PLAYER)
+        self.assertEqual([c.get_name() for c in children(player)
+                          if c.get_role() == Atspi.Role.PUSH_BUTTON], PLAYER_BUTTONS)
+        # Every control in the tree is one the user can see; the folder list holds its folders,
+        # down to the current one, and nothing else.
+        folders = named(player, "文件夹", Atspi.Role.TREE)
+        for parent in (guide, player, folders):
+            for child in children(parent):
+                with self.subTest(parent=parent.get_name(), control=child.get_name()):
+                    self.assertTrue(has_state(child, Atspi.StateType.SHOWING))
+        self.assertEqual(children(folders)[0].get_name(), "/")
+        self.assertEqual(children(folders)[-1].get_name(), "music")
+        self.assertTrue(has_state(children(folders)[-1], Atspi.StateType.SELECTED))
+        # The closed drive list holds no items; opened, it shows them.
+        drives = named(player, "磁盘", Atspi.Role.COMBO_BOX)
+        self.assertEqual(drives.get_child_count(), 0)
+        self.press_answers(drives, "磁盘")
+        items = wait_for(lambda: [d for d in session.descendants(drives)
+                                  if d.get_role() == Atspi.Role.LIST_ITEM], "the drives")
+        self.assertTrue(all(has_state(item, Atspi.StateType.SHOWING) for item in items))
+        self.press_answers(drives, "磁盘")
+        wait_for(lambda: drives.get_child_count() == 0, "the drive list to close")
+
+
+if __name__ == "__main__":
+    unittest.main()
