@@ -2,6 +2,8 @@
 
 #include "Application.h"
 
+#include <QShortcut>
+
 namespace platform {
 
 CommandButton::CommandButton(Form *window, TwipsRect rect, const QString &caption)
@@ -12,6 +14,19 @@ CommandButton::CommandButton(Form *window, TwipsRect rect, const QString &captio
         if (onClick)
             runHandler(onClick);
     });
+    const QKeySequence accessKey = QKeySequence::mnemonic(caption);
+    if (!accessKey.isEmpty()) {
+        m_hiddenAccessKey = new QShortcut(accessKey, window);
+        m_hiddenAccessKey->setEnabled(isHidden());
+        connect(m_hiddenAccessKey, &QShortcut::activated, this, &QAbstractButton::click);
+    }
+}
+
+void CommandButton::setVisible(bool visible)
+{
+    QPushButton::setVisible(visible);
+    if (m_hiddenAccessKey)
+        m_hiddenAccessKey->setEnabled(isHidden());
 }
 
 } // namespace platform

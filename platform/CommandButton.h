@@ -7,17 +7,26 @@
 
 #include <functional>
 
+class QShortcut;
+
 namespace platform {
 
 // A push button. The skinned windows keep theirs hidden: their click handlers are the
-// window's actions, which the hotspots call directly.
+// window's actions, which the hotspots call directly. The access key of the caption ("&P" in
+// "播放(&P)": Alt+P) clicks the button while it is hidden too.
 class CommandButton : public QPushButton
 {
     Q_OBJECT
 public:
     CommandButton(Form *window, TwipsRect rect, const QString &caption);
 
+    void setVisible(bool visible) override;
+
     std::function<void()> onClick;
+
+private:
+    // Qt ignores the access key of a hidden button; the window holds it meanwhile.
+    QShortcut *m_hiddenAccessKey = nullptr;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "DirListAccessible.h"
+#include "FocusFrame.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -36,6 +37,7 @@ DirListBox::DirListBox(Form *window, TwipsRect rect, FolderReader &reader)
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    new FocusFrame(this);
     // The tree is rebuilt when a folder opens, which may be at once when its listing is at
     // hand, so the opening waits until the view has finished with the event that asked for it.
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {

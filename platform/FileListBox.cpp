@@ -1,9 +1,11 @@
 #include "FileListBox.h"
 
 #include "Application.h"
+#include "FocusFrame.h"
 
 #include <QAbstractListModel>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace platform {
@@ -77,6 +79,11 @@ FileListBox::FileListBox(Form *window, TwipsRect rect, FolderReader &reader,
     // Every row has the same height, so a list of 100,000 names lays out without measuring
     // (or decoding) each one.
     setUniformItemSizes(true);
+    new FocusFrame(this);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() == ListIndex())
+            raiseDblClick();
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { currentMoved(current); });
 
@@ -190,10 +197,25 @@ void FileListBox::focusInEvent(QFocusEvent *event)
     m_quiet = false;
 }
 
+void FileListBox::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ListIndex() >= 0) {
+        raiseDblClick();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
 void FileListBox::raiseClick()
 {
     if (onClick)
         runHandler(onClick);
+}
+
+void FileListBox::raiseDblClick()
+{
+    if (onDblClick)
+        runHandler(onDblClick);
 }
 
 } // namespace platform

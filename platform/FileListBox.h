@@ -44,16 +44,20 @@ public:
 
     // The user selected an entry, by mouse or by moving the selection with the keys.
     std::function<void()> onClick;
+    // The user double-clicked an entry, or pressed Enter on the selected one.
+    std::function<void()> onDblClick;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void listed(const QString &path, const FolderReader::Listing &listing);
     void unreadable(const QString &path, int error, int chosen);
     void currentMoved(const QModelIndex &current);
     void raiseClick();
+    void raiseDblClick();
 
     ListingRequests m_requests;
     QString m_pattern;

@@ -118,11 +118,14 @@ platform::Form *mp3test::Load()
     Drive1->setAccessibleName(kDrive1Name);
     File1 = new platform::FileListBox(form, kLayout.File1, *reader, kFilePattern);
     File1->onClick = [this] { File1_Click(); };
+    File1->onDblClick = [this] { File1_DblClick(); };
     File1->setAccessibleName(kFile1Name);
     Dir1 = new platform::DirListBox(form, kLayout.Dir1, *reader);
     Dir1->onChange = [this] { Dir1_Change(); };
     Dir1->setAccessibleName(kDir1Name);
     Text1 = new platform::TextBox(form, kLayout.Text1);
+    // Enter in the path box plays what it names, as the play button does.
+    Text1->onReturn = [this] { Command1_Click(); };
 
     Command1 = new platform::CommandButton(form, kLayout.Command1, QStringLiteral("播放(&P)"));
     Command1->onClick = [this] { Command1_Click(); };
@@ -190,6 +193,12 @@ void mp3test::File1_Click()
         Text1->setText(P + N);
     else
         Text1->setText(P + kSeparator + N);
+}
+
+void mp3test::File1_DblClick()
+{
+    File1_Click();
+    Command1_Click();
 }
 
 void mp3test::Label2_MouseDown(int Index, int, int, float, float)
