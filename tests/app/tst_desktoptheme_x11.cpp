@@ -133,7 +133,11 @@ private slots:
         QVERIFY2(!box.isEmpty(), "the warning did not appear");
         QThread::msleep(300);
         const Tones tones = tonesOf(m_x->screen().copy(m_x->geometry(box)));
-        m_x->run(QStringLiteral("xdotool"), {"key", "--window", box, "Return"});
+        // The box has the focus: Enter closes it.
+        m_x->run(QStringLiteral("xdotool"), {"key", "Return"});
+        for (int attempt = 0; attempt < 50 && m_x->isViewable(box); ++attempt)
+            QThread::msleep(100);
+        QVERIFY(!m_x->isViewable(box));
         QVERIFY2(tones.light > tones.total / 2 && tones.dark > 40, describe(tones));
     }
 

@@ -260,7 +260,11 @@ void TestForm1X11::minimiseWarningHasACloseButtonOnly()
         actions = QString::fromLatin1(tool(QStringLiteral("xprop"), {"-id", box, "_NET_WM_ALLOWED_ACTIONS"}));
         QThread::msleep(100);
     }
-    xdotool({"key", "--window", box, "Return"});
+    // The box has the focus: Enter closes it.
+    xdotool({"key", "Return"});
+    for (int attempt = 0; attempt < 50 && m_x->isViewable(box); ++attempt)
+        QThread::msleep(100);
+    QVERIFY(!m_x->isViewable(box));
     QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
     QVERIFY2(!actions.contains(QStringLiteral("MINIMIZE")), qPrintable(actions));
     QVERIFY2(!actions.contains(QStringLiteral("MAXIMIZE")), qPrintable(actions));

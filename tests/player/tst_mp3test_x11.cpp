@@ -144,8 +144,11 @@ void TestMp3testX11::playFromTheKeyboard()
         QThread::msleep(100);
     }
     QVERIFY2(!box.isEmpty(), "play did not answer");
-    m_x->run(QStringLiteral("xdotool"), {"key", "--window", box, "Return"});
-    QThread::msleep(300);
+    // The box has the focus: Enter closes it.
+    m_x->run(QStringLiteral("xdotool"), {"key", "Return"});
+    for (int attempt = 0; attempt < 50 && m_x->isViewable(box); ++attempt)
+        QThread::msleep(100);
+    QVERIFY(!m_x->isViewable(box));
     QCOMPARE(m_program.state(), QProcess::Running);
 }
 
