@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DirListAccessible.h"
 #include "FocusFrame.h"
+#include "NameTips.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -89,6 +90,16 @@ void DirListBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTreeWidget::keyPressEvent(event);
+}
+
+bool DirListBox::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeWidget::viewportEvent(event);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    showCutOffName(this, static_cast<QHelpEvent *>(event), option);
+    return true;
 }
 
 void DirListBox::open(const QString &folder, Opening how, std::function<void(bool)> then)

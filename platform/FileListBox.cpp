@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "FocusFrame.h"
+#include "NameTips.h"
 
 #include <QAbstractListModel>
 #include <QDir>
@@ -204,6 +205,16 @@ void FileListBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+bool FileListBox::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QListView::viewportEvent(event);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    showCutOffName(this, static_cast<QHelpEvent *>(event), option);
+    return true;
 }
 
 void FileListBox::raiseClick()

@@ -16,7 +16,8 @@ class NameListModel;
 // at most one of them selected. It starts at the process's current folder with nothing
 // selected. The folder is read off the GUI thread; while a listing runs the list is empty,
 // so no name of the folder it showed before can be chosen. Large folders stay quick: the
-// names are kept as the file system gives them and decoded for the rows drawn.
+// names are kept as the file system gives them and decoded for the rows drawn. A name that the
+// list's width cuts off shows whole in a tooltip.
 class FileListBox : public QListView
 {
     Q_OBJECT
@@ -51,6 +52,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void listed(const QString &path, const FolderReader::Listing &listing);
