@@ -17,16 +17,22 @@ CommandButton::CommandButton(Form *window, TwipsRect rect, const QString &captio
     const QKeySequence accessKey = QKeySequence::mnemonic(caption);
     if (!accessKey.isEmpty()) {
         m_hiddenAccessKey = new QShortcut(accessKey, window);
-        m_hiddenAccessKey->setEnabled(isHidden());
         connect(m_hiddenAccessKey, &QShortcut::activated, this, &QAbstractButton::click);
     }
 }
 
-void CommandButton::setVisible(bool visible)
+void CommandButton::showEvent(QShowEvent *event)
 {
-    QPushButton::setVisible(visible);
+    QPushButton::showEvent(event);
     if (m_hiddenAccessKey)
-        m_hiddenAccessKey->setEnabled(isHidden());
+        m_hiddenAccessKey->setEnabled(false);
+}
+
+void CommandButton::hideEvent(QHideEvent *event)
+{
+    QPushButton::hideEvent(event);
+    if (m_hiddenAccessKey)
+        m_hiddenAccessKey->setEnabled(true);
 }
 
 } // namespace platform

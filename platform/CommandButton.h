@@ -20,12 +20,15 @@ class CommandButton : public QPushButton
 public:
     CommandButton(Form *window, TwipsRect rect, const QString &caption);
 
-    void setVisible(bool visible) override;
-
     std::function<void()> onClick;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
-    // Qt ignores the access key of a hidden button; the window holds it meanwhile.
+    // Qt ignores the access key of a hidden button; the window holds it meanwhile (and only
+    // then: two holders of one key would leave both without effect).
     QShortcut *m_hiddenAccessKey = nullptr;
 };
 

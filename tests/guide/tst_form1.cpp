@@ -554,6 +554,9 @@ void TestForm1::findSaysWhenNothingMatches()
     QVERIFY2(said.contains(QStringLiteral("找不到")), qPrintable(said.join(QLatin1Char('|'))));
     // The last match stays selected.
     QCOMPARE(box->textCursor().selectionStart(), found.selectionStart());
+    // A topic chosen meanwhile takes the focus to the pane it shows.
+    g.form().Command2_Click();
+    QCOMPARE(QApplication::focusWidget(), g.form().Text2);
 }
 
 void TestForm1::zoomInThePane_data()
