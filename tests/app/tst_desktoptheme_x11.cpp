@@ -28,12 +28,6 @@ constexpr QPoint kPlayerHotspotInGuide(124, 308);
 constexpr QRect kFileListInside(228, 204, 145, 178);
 constexpr QRect kDirListInside(60, 228, 137, 152);
 
-// A dark scheme as the desktop's settings write it.
-const QByteArray kDarkScheme = "[General]\nColorScheme=BreezeDark\n\n"
-                               "[Colors:Window]\nBackgroundNormal=35,38,41\nForegroundNormal=239,240,241\n\n"
-                               "[Colors:View]\nBackgroundNormal=27,30,32\nForegroundNormal=252,252,252\n\n"
-                               "[Colors:Button]\nBackgroundNormal=49,54,59\nForegroundNormal=252,252,252\n\n"
-                               "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n";
 const char kProbeArgument[] = "--print-text-colour";
 
 struct Tones {
@@ -73,9 +67,8 @@ private slots:
         QVERIFY(m_home.isValid());
         const QDir home(m_home.path());
         QVERIFY(home.mkpath(QStringLiteral("config")) && home.mkpath(QStringLiteral("runtime")));
-        QFile scheme(home.filePath(QStringLiteral("config/kdeglobals")));
-        QVERIFY(scheme.open(QIODevice::WriteOnly) && scheme.write(kDarkScheme) == kDarkScheme.size());
-        scheme.close();
+        // A dark scheme as the desktop's settings write it.
+        QVERIFY(QFile::copy(QStringLiteral(WUXIA_DARK_SCHEME), home.filePath(QStringLiteral("config/kdeglobals"))));
         // Something for the player's lists to show.
         QVERIFY(home.mkpath(QStringLiteral("江湖曲")));
         QFile track(home.filePath(QStringLiteral("墨剑出鞘.mp3")));

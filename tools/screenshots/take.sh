@@ -147,26 +147,7 @@ kill "$pid"
 wait "$pid" 2>/dev/null || true
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
-cat > "$work/config/kdeglobals" <<'EOF_SCHEME'
-[General]
-ColorScheme=BreezeDark
-
-[Colors:Window]
-BackgroundNormal=35,38,41
-ForegroundNormal=239,240,241
-
-[Colors:View]
-BackgroundNormal=27,30,32
-ForegroundNormal=252,252,252
-
-[Colors:Button]
-BackgroundNormal=49,54,59
-ForegroundNormal=252,252,252
-
-[Colors:Selection]
-BackgroundNormal=61,174,233
-ForegroundNormal=252,252,252
-EOF_SCHEME
+cp "$(dirname "$(realpath "$0")")/../../tests/app/dark-scheme.kdeglobals" "$work/config/kdeglobals"
 sed 's|<name>Clearlooks</name>|<name>Onyx</name>|' /etc/xdg/openbox/rc.xml > "$work/rc.xml"
 openbox --replace --config-file "$work/rc.xml" > "$work/openbox-dark.log" 2>&1 &
 pids+=($!)
