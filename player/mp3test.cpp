@@ -6,9 +6,11 @@
 #include "DirListBox.h"
 #include "DirectorySource.h"
 #include "DriveListBox.h"
+#include "FileDropTarget.h"
 #include "FileListBox.h"
 #include "FolderReader.h"
 #include "Label.h"
+#include "MediaControls.h"
 #include "MediaPlayer.h"
 #include "Pictures.h"
 #include "TextBox.h"
@@ -130,6 +132,26 @@ platform::Form *mp3test::Load()
     Command3->onClick = [this] { Command3_Click(); };
     Command3->hide();
 
+    // Beyond the painted buttons, the desktop's media controls and drops of files reach the
+    // same handlers, while the window is loaded.
+    if (const auto *component = qobject_cast<const media::MediaPlayer *>(ActiveMovie1)) {
+        const auto whileLoaded = [this](void (mp3test::*handler)()) {
+            return [this, handler] {
+                if (isLoaded())
+                    (this->*handler)();
+            };
+        };
+        new mediacontrols::MediaControls(form, kCaption, *component,
+                                         {whileLoaded(&mp3test::Command1_Click),
+                                          whileLoaded(&mp3test::Command2_Click),
+                                          whileLoaded(&mp3test::Show)});
+    }
+    auto *drop = new platform::FileDropTarget(form, kFilePattern);
+    drop->onDrop = [this](const QString &path) {
+        if (isLoaded())
+            Form_FileDrop(path);
+    };
+
     QWidget::setTabOrder(Drive1, File1);
     QWidget::setTabOrder(File1, Dir1);
     QWidget::setTabOrder(Dir1, Text1);
@@ -200,6 +222,12 @@ void mp3test::Command2_Click()
 void mp3test::Command3_Click()
 {
     Unload();
+}
+
+void mp3test::Form_FileDrop(const QString &Path)
+{
+    Text1->setText(Path);
+    Command1_Click();
 }
 
 } // namespace player
