@@ -9,6 +9,7 @@
 #include "PrivateSoundServer.h"
 #include "TestApplication.h"
 #include "TextBox.h"
+#include "NamedFiles.h"
 #include "ToneFiles.h"
 #include "WindowRegistry.h"
 #include "mp3test.h"
@@ -18,7 +19,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -47,20 +47,6 @@ QString entry(const QString &printed, const QString &key)
             return printed.mid(start, i - start);
     }
     return QString();
-}
-
-QByteArray gbk(const QString &text)
-{
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(text);
-}
-
-void writeNamed(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.constData());
-    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    ::close(fd);
 }
 
 // Follows the signals a service sends, as gdbus monitor prints them, one line each.
@@ -138,7 +124,7 @@ private slots:
         m_long = m_dir.filePath(QStringLiteral("long.mp3"));
         writeNamed(QFile::encodeName(m_long), tones::toneMp3(20.0));
         // An untagged file whose name is code page 936 bytes on disk.
-        m_chineseBytes = QFile::encodeName(m_dir.path()) + '/' + gbk(QStringLiteral("侠客行.mp3"));
+        m_chineseBytes = QFile::encodeName(m_dir.path()) + '/' + codePage936(QStringLiteral("侠客行.mp3"));
         writeNamed(m_chineseBytes, tones::toneMp3(1.0));
     }
 
@@ -240,23 +226,19 @@ private slots:
     // the sink while it plays, silence after.
     void desktopButtonsPlayAndStop()
     {
-        QProcess recorder;
-        recorder.setProcessEnvironment(m_sound.clientEnvironment());
-        recorder.start("parec", {"-d", "test.monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
-                                 "--latency-msec=20"});
-        QVERIFY(recorder.waitForStarted(5000));
         m_window->Text1->setText(m_long);
         media::MediaPlayer *component = player();
 
         QVERIFY(!m_bus.call(kName, kPath, kPlayer + ".Play").isNull());
         QTRY_VERIFY_WITH_TIMEOUT(component->position() > 500, 10000);
         QCOMPARE(component->source(), m_long);
-        const double playing = loudness(recorder);
+        const double playing = tones::rms(m_sound.recordSecond());
 
         QVERIFY(!m_bus.call(kName, kPath, kPlayer + ".Stop").isNull());
         QTRY_VERIFY(!component->isPlaying());
-        QTest::qWait(300);
-        const double stopped = loudness(recorder);
+        const QByteArray silence = m_sound.recordSecond();
+        QVERIFY(!silence.isEmpty());
+        const double stopped = tones::rms(silence);
 
         // PlayPause starts when stopped and stops when playing; Pause stops.
         m_bus.call(kName, kPath, kPlayer + ".PlayPause");
@@ -267,8 +249,6 @@ private slots:
         QTRY_VERIFY(component->isPlaying());
         m_bus.call(kName, kPath, kPlayer + ".Pause");
         QTRY_VERIFY(!component->isPlaying());
-        recorder.kill();
-        recorder.waitForFinished(3000);
         qInfo("RMS playing %.4f, after Stop %.4f", playing, stopped);
         QVERIFY2(playing > 0.2 && playing < 0.5, qPrintable(QString::number(playing)));
         QVERIFY2(stopped < 0.005, qPrintable(QString::number(stopped)));
@@ -347,15 +327,6 @@ private slots:
 
 private:
     media::MediaPlayer *player() const { return qobject_cast<media::MediaPlayer *>(m_window->ActiveMovie1); }
-
-    // The loudness of a second of what reaches the sink, after what came before is dropped.
-    static double loudness(QProcess &recorder)
-    {
-        QTest::qWait(300);
-        recorder.readAllStandardOutput();
-        QTest::qWait(1000);
-        return tones::rms(recorder.readAllStandardOutput());
-    }
 
     QTemporaryDir m_dir;
     PrivateSessionBus m_bus;

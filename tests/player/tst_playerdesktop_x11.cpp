@@ -7,15 +7,14 @@
 
 #include "PrivateSessionBus.h"
 #include "PrivateSoundServer.h"
+#include "NamedFiles.h"
 #include "ToneFiles.h"
 #include "X11Session.h"
 #include "XdndSource.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,20 +36,6 @@ constexpr QPoint kOnSkin(30, 300);
 const QString kName = QStringLiteral("org.mpris.MediaPlayer2.wuxia_companion");
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-
-QByteArray gbk(const QString &text)
-{
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(text);
-}
-
-void writeNamed(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.constData());
-    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    ::close(fd);
-}
 
 // A file manager's URI of a path's bytes, escaped by Qt's own encoder.
 QByteArray uriOf(const QByteArray &path)
@@ -85,7 +70,7 @@ private:
     QString startWithPlayer(QProcess &program, const QProcessEnvironment &env, const QStringList &otherGuides);
     // The player window's face as the screen shows it.
     QImage playerOnScreen() const { return m_x->screen().copy(kPlayer); }
-    // The loudness of a second at the sink, after half a second for the sound to arrive.
+    // The loudness of a second at the sink, -1 when it cannot be recorded.
     double loudness();
     QString property(const QString &interface, const QString &name) const
     {
@@ -116,7 +101,7 @@ void TestPlayerDesktopX11::initTestCase()
 
     QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("music")));
     m_music = QFile::encodeName(m_home.filePath(QStringLiteral("music")));
-    m_chinese = m_music + '/' + gbk(QStringLiteral("侠客行.mp3"));
+    m_chinese = m_music + '/' + codePage936(QStringLiteral("侠客行.mp3"));
     const QByteArray tone = tones::toneMp3(20.0);
     QVERIFY(!tone.isEmpty());
     writeNamed(m_chinese, tone);
@@ -159,23 +144,8 @@ QString TestPlayerDesktopX11::startWithPlayer(QProcess &program, const QProcessE
 
 double TestPlayerDesktopX11::loudness()
 {
-    QProcess recorder;
-    recorder.setProcessEnvironment(m_sound.clientEnvironment());
-    recorder.start("parec", {"-d", "test.monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
-                             "--latency-msec=20"});
-    if (!recorder.waitForStarted(5000))
-        return -1;
-    // The recording starts once the server has connected it.
-    QDeadlineTimer connected(10000);
-    while (recorder.bytesAvailable() == 0 && !connected.hasExpired())
-        QTest::qWait(20);
-    QTest::qWait(500);
-    recorder.readAllStandardOutput();
-    QTest::qWait(1000);
-    const QByteArray second = recorder.readAllStandardOutput();
-    recorder.kill();
-    recorder.waitForFinished(3000);
-    return second.size() > tones::kRate ? tones::rms(second) : -1;
+    const QByteArray second = m_sound.recordSecond();
+    return second.isEmpty() ? -1 : tones::rms(second);
 }
 
 // The menu entry that `make install` puts in place names the player to the desktop.
@@ -257,7 +227,8 @@ void TestPlayerDesktopX11::raiseBringsThePlayerToTheFront()
     // The music plays on, and Stop from the desktop silences it.
     QVERIFY(!m_bus.call(kName, kPath, kPlayerInterface + ".Stop").isNull());
     QTRY_COMPARE(property(kPlayerInterface, "PlaybackStatus"), QStringLiteral("(<'Stopped'>,)\n"));
-    QVERIFY2(loudness() < 0.005, "the sound went on after Stop");
+    const double quiet = loudness();
+    QVERIFY2(quiet >= 0 && quiet < 0.005, qPrintable(QString::number(quiet)));
 }
 
 void TestPlayerDesktopX11::backTakesThePlayerOffTheBus()

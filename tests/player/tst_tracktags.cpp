@@ -2,11 +2,11 @@
 // cannot write them (code page 936 text, several artists), and read back through libmpg123.
 // Files that are not MP3, or not regular files, give empty tags at once.
 
+#include "NamedFiles.h"
 #include "ToneFiles.h"
 #include "TrackTags.h"
 
 #include <QFile>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,13 +20,6 @@
 Q_DECLARE_METATYPE(media::TrackTags)
 
 namespace {
-
-// Code page 936 bytes, made by Qt's own converter (the program uses another).
-QByteArray gbk(const QString &text)
-{
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(text);
-}
 
 QByteArray bigEndian32(quint32 value, bool syncSafe)
 {
@@ -76,14 +69,6 @@ media::TrackTags tags(const QString &title, const QStringList &artists, const QS
     return {title, artists, album, length};
 }
 
-void writeFile(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.constData());
-    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    ::close(fd);
-}
-
 // Reads on a thread of the test's own, so a read that blocks fails the test instead of
 // holding it up.
 std::optional<media::TrackTags> readWithin(const QString &path, int milliseconds)
@@ -129,10 +114,10 @@ private slots:
             << tones::toneMp3(1.0, {"--id3v1-only", "--tt", "Old Tag", "--ta", "Someone"})
             << tags("Old Tag", {"Someone"}, {}, kSecond);
         QTest::newRow("version 1 in code page 936")
-            << m_plain + id3v1(gbk("笑傲江湖"), gbk("令狐冲"), gbk("华山"))
+            << m_plain + id3v1(codePage936("笑傲江湖"), codePage936("令狐冲"), codePage936("华山"))
             << tags("笑傲江湖", {"令狐冲"}, "华山", kSecond);
         QTest::newRow("version 2 declared Latin-1 holding code page 936")
-            << id3v2(3, {{"TIT2", 0, gbk("侠客行")}, {"TPE1", 0, gbk("石破天")}}) + m_plain
+            << id3v2(3, {{"TIT2", 0, codePage936("侠客行")}, {"TPE1", 0, codePage936("石破天")}}) + m_plain
             << tags("侠客行", {"石破天"}, {}, kSecond);
         QTest::newRow("version 2 Latin-1 that is Latin-1")
             << id3v2(3, {{"TIT2", 0, "Caf\xE9 del Mar"}}) + m_plain
@@ -159,7 +144,7 @@ private slots:
         QFETCH(media::TrackTags, expected);
         QVERIFY(!file.isEmpty() || QTest::currentDataTag() == QByteArray("empty file"));
         const QString path = m_dir.filePath(QStringLiteral("track.mp3"));
-        writeFile(QFile::encodeName(path), file);
+        writeNamed(QFile::encodeName(path), file);
 
         const std::optional<media::TrackTags> read = readWithin(path, 10000);
         QVERIFY(read);
@@ -176,8 +161,8 @@ private slots:
     // A name in code page 936 is read through the text the lists show for it.
     void readsAFileNamedInCodePage936()
     {
-        const QByteArray name = QFile::encodeName(m_dir.path()) + '/' + gbk("琵琶行.mp3");
-        writeFile(name, tones::toneMp3(1.0, {"--id3v2-only", "--tt", "Pipa"}));
+        const QByteArray name = QFile::encodeName(m_dir.path()) + '/' + codePage936("琵琶行.mp3");
+        writeNamed(name, tones::toneMp3(1.0, {"--id3v2-only", "--tt", "Pipa"}));
         const std::optional<media::TrackTags> read = readWithin(m_dir.filePath(QStringLiteral("琵琶行.mp3")), 10000);
         ::unlink(name.constData()); // the temporary folder reads names as UTF-8
         QVERIFY(read);

@@ -156,26 +156,36 @@ private:
     {
         xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
         xcb_flush(m_connection);
-        QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired()) {
-            xcb_generic_event_t *event = xcb_poll_for_event(m_connection);
-            if (!event) {
-                QThread::msleep(5);
-                continue;
-            }
-            const bool isProperty = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY;
-            const xcb_timestamp_t time = isProperty ? reinterpret_cast<xcb_property_notify_event_t *>(event)->time : 0;
-            std::free(event);
-            if (isProperty)
-                return time;
-        }
-        return XCB_CURRENT_TIME;
+        xcb_timestamp_t time = XCB_CURRENT_TIME;
+        poll([&](xcb_generic_event_t *event) {
+            if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+                return false;
+            time = reinterpret_cast<xcb_property_notify_event_t *>(event)->time;
+            return true;
+        });
+        return time;
     }
 
     // Hands the data to the target whenever it asks, until `done` takes a message of the
-    // target's (or ten seconds pass).
+    // target's.
     template <typename Done>
     void serve(const Done &done)
+    {
+        poll([&](xcb_generic_event_t *event) {
+            switch (event->response_type & 0x7F) {
+            case XCB_SELECTION_REQUEST:
+                answerRequest(*reinterpret_cast<xcb_selection_request_event_t *>(event));
+                return false;
+            case XCB_CLIENT_MESSAGE:
+                return done(*reinterpret_cast<xcb_client_message_event_t *>(event));
+            }
+            return false;
+        });
+    }
+
+    // Hands each event to `handle` until it says it is done, or ten seconds pass.
+    template <typename Handle>
+    void poll(const Handle &handle)
     {
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired()) {
@@ -184,17 +194,9 @@ private:
                 QThread::msleep(5);
                 continue;
             }
-            bool finished = false;
-            switch (event->response_type & 0x7F) {
-            case XCB_SELECTION_REQUEST:
-                answerRequest(*reinterpret_cast<xcb_selection_request_event_t *>(event));
-                break;
-            case XCB_CLIENT_MESSAGE:
-                finished = done(*reinterpret_cast<xcb_client_message_event_t *>(event));
-                break;
-            }
+            const bool done = handle(event);
             std::free(event);
-            if (finished)
+            if (done)
                 return;
         }
     }
