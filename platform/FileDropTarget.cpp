@@ -81,7 +81,8 @@ bool FileDropTarget::answer(QDropEvent *event)
         // playing the file may show.
         QMetaObject::invokeMethod(
                 this, [this, path = *file] {
-                    if (onDrop)
+                    // Unless the window has been unloaded (hidden) meanwhile.
+                    if (onDrop && static_cast<QWidget *>(parent())->isVisible())
                         runHandler([&] { onDrop(path); });
                 },
                 Qt::QueuedConnection);

@@ -132,25 +132,14 @@ platform::Form *mp3test::Load()
     Command3->onClick = [this] { Command3_Click(); };
     Command3->hide();
 
-    // Beyond the painted buttons, the desktop's media controls and drops of files reach the
-    // same handlers, while the window is loaded.
-    if (const auto *component = qobject_cast<const media::MediaPlayer *>(ActiveMovie1)) {
-        const auto whileLoaded = [this](void (mp3test::*handler)()) {
-            return [this, handler] {
-                if (isLoaded())
-                    (this->*handler)();
-            };
-        };
+    // The desktop's media controls and files dropped on the window reach the handlers of the
+    // painted buttons.
+    if (const auto *component = qobject_cast<const media::MediaPlayer *>(ActiveMovie1))
         new mediacontrols::MediaControls(form, kCaption, *component,
-                                         {whileLoaded(&mp3test::Command1_Click),
-                                          whileLoaded(&mp3test::Command2_Click),
-                                          whileLoaded(&mp3test::Show)});
-    }
+                                         {[this] { Command1_Click(); }, [this] { Command2_Click(); },
+                                          [this] { Show(); }});
     auto *drop = new platform::FileDropTarget(form, kFilePattern);
-    drop->onDrop = [this](const QString &path) {
-        if (isLoaded())
-            Form_FileDrop(path);
-    };
+    drop->onDrop = [this](const QString &path) { Form_FileDrop(path); };
 
     QWidget::setTabOrder(Drive1, File1);
     QWidget::setTabOrder(File1, Dir1);

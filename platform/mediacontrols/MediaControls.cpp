@@ -91,10 +91,11 @@ void MediaControls::leaveBus()
 void MediaControls::request(const std::function<void()> &command)
 {
     // The bus call is answered first; the command then runs from the event loop as a click
-    // would, and not while a message box waits for the user, who cannot click then either.
+    // would: not while a message box waits for the user, who cannot click then either, and
+    // not once the window has been unloaded.
     QMetaObject::invokeMethod(
-            this, [command] {
-                if (!QApplication::activeModalWidget())
+            this, [this, command] {
+                if (!m_busName.isEmpty() && !QApplication::activeModalWidget())
                     platform::runHandler(command);
             },
             Qt::QueuedConnection);

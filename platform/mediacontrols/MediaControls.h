@@ -21,7 +21,8 @@ class MediaPlayer2PlayerAdaptor;
 // session bus it does nothing, and says nothing.
 //
 // The state it reports is the media component's; what the desktop asks for runs through the
-// window's own handlers, on the window's thread, after the bus call has been answered.
+// window's own handlers, on the window's thread, after the bus call has been answered, and
+// only while the window is shown.
 class MediaControls : public QObject
 {
     Q_OBJECT
