@@ -4,6 +4,7 @@
 // announced through a play, a stop and the end of a file, and the desktop's Play, Stop,
 // PlayPause and Pause act as the window's buttons do, audibly.
 
+#include "HangingFileSystem.h"
 #include "MediaPlayer.h"
 #include "PrivateSessionBus.h"
 #include "PrivateSoundServer.h"
@@ -307,6 +308,32 @@ private slots:
         QVERIFY2(url.startsWith(QStringLiteral("'file:///")) && url.endsWith(QLatin1Char('\'')), qPrintable(url));
         QCOMPARE(QByteArray::fromPercentEncoding(url.mid(8, url.size() - 9).toLatin1()), m_chineseBytes);
         QVERIFY(m_messages.shown.isEmpty());
+    }
+
+    // A file whose reads never come back (a mount that stopped answering): the desktop still
+    // gets the track by its name at once, the status follows a stop, and the next file's tags
+    // come while that read still waits.
+    void aStuckFileHoldsUpNeitherTheWindowNorTheBus()
+    {
+        HangingFileSystem mount;
+        if (const QString why = mount.start(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        Monitor monitor(m_bus, kName);
+        QVERIFY(monitor.isFollowing());
+        m_window->Text1->setText(mount.path(QStringLiteral("stuck.mp3")));
+        m_window->Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(mount.waitingReads() > 0, 10000);
+        QString change = monitor.nextChange();
+        QCOMPARE(entry(entry(change, "Metadata"), "xesam:title"), QStringLiteral("'stuck'"));
+        QVERIFY2(entry(entry(change, "Metadata"), "xesam:url").isEmpty(), qPrintable(change));
+
+        QVERIFY(!m_bus.call(kName, kPath, kPlayer + ".Stop").isNull());
+        QCOMPARE(entry(monitor.nextChange(), "PlaybackStatus"), QStringLiteral("'Stopped'"));
+        m_window->Text1->setText(m_tagged);
+        m_window->Command1_Click();
+        QVERIFY(!monitor.next(QStringLiteral("'xesam:album': <'武侠金曲'>")).isEmpty());
+        m_window->Command2_Click();
+        mount.stop();
     }
 
     // With the name taken by another copy of the program, the player takes a name of its own.
