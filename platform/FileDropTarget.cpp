@@ -67,8 +67,11 @@ bool FileDropTarget::answer(QDropEvent *event)
 {
     if (event->source())
         return false; // a drag inside the program
-    const std::optional<QString> file = chosenFile(*event->mimeData());
-    if (!file) {
+    // The data comes from the program the drag started in: asked for once a drag, not at
+    // every move of the pointer.
+    if (event->type() == QEvent::DragEnter)
+        m_chosen = chosenFile(*event->mimeData());
+    if (!m_chosen) {
         event->ignore();
         return true;
     }
@@ -80,7 +83,7 @@ bool FileDropTarget::answer(QDropEvent *event)
         // After the drop is over, so the program it came from is not kept waiting by what
         // playing the file may show.
         QMetaObject::invokeMethod(
-                this, [this, path = *file] {
+                this, [this, path = *m_chosen] {
                     // Unless the window has been unloaded (hidden) meanwhile.
                     if (onDrop && static_cast<QWidget *>(parent())->isVisible())
                         runHandler([&] { onDrop(path); });

@@ -37,6 +37,7 @@ private:
     bool answer(QDropEvent *event);
 
     QString m_pattern;
+    std::optional<QString> m_chosen; // for the drag under way
 };
 
 } // namespace platform
