@@ -6,9 +6,11 @@
 #include "DirListBox.h"
 #include "DirectorySource.h"
 #include "DriveListBox.h"
+#include "FileDropTarget.h"
 #include "FileListBox.h"
 #include "FolderReader.h"
 #include "Label.h"
+#include "MediaControls.h"
 #include "MediaPlayer.h"
 #include "Pictures.h"
 #include "TextBox.h"
@@ -151,6 +153,15 @@ platform::Form *mp3test::Load()
     Command3->onClick = [this] { Command3_Click(); };
     Command3->hide();
 
+    // The desktop's media controls and files dropped on the window reach the handlers of the
+    // painted buttons.
+    if (const auto *component = qobject_cast<const media::MediaPlayer *>(ActiveMovie1))
+        new mediacontrols::MediaControls(form, kCaption, *component,
+                                         {[this] { Command1_Click(); }, [this] { Command2_Click(); },
+                                          [this] { Show(); }});
+    auto *drop = new platform::FileDropTarget(form, kFilePattern);
+    drop->onDrop = [this](const QString &path) { Form_FileDrop(path); };
+
     // Screen readers read the window as it shows: the buttons top down (the hotspots'
     // indexes run play, back, stop), the path box under its caption, then the lists.
     form->setReadingOrder({Label2[kPlayHotspot], Label2[kStopHotspot], Label2[kBackHotspot], Label1,
@@ -232,6 +243,12 @@ void mp3test::Command2_Click()
 void mp3test::Command3_Click()
 {
     Unload();
+}
+
+void mp3test::Form_FileDrop(const QString &Path)
+{
+    Text1->setText(Path);
+    Command1_Click();
 }
 
 } // namespace player

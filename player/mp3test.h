@@ -63,6 +63,10 @@ public:
     void Command2_Click(); // stop
     void Command3_Click(); // back: closes the window and the music with it
 
+    // A file dropped on the window: into the path box, as the file list puts a chosen one,
+    // and played.
+    void Form_FileDrop(const QString &Path);
+
     // The controls of the loaded window.
     platform::DriveListBox *Drive1 = nullptr;
     platform::FileListBox *File1 = nullptr;

@@ -10,10 +10,11 @@ packages=(
   # run time: Chinese font, Qt's own Chinese texts, desktop hand-over (the MIME database
   # tells an MP3 by its name; xdg-open and `file` where no default is set)
   qt6-translations-l10n fonts-wqy-microhei xdg-utils file shared-mime-info
-  # tests on a real X server, a private sound server, fuzzing
+  # tests on a real X server, a private sound server, a private session bus with gdbus as
+  # the desktop's media controls, fuzzing
   xvfb xauth xdotool x11-utils imagemagick openbox pulseaudio pulseaudio-utils
   # the desktop's accessibility client on a private session bus
-  dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
+  dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi libglib2.0-bin
   clang libclang-rt-14-dev
   # a Wayland session for the XWayland start-up test: a headless compositor, Qt's client
   weston qt6-wayland

@@ -1,7 +1,9 @@
 #include "MediaPlayer.h"
 
 #include "Application.h"
+#include "FileNames.h"
 #include "MsgBox.h"
+#include "OffThread.h"
 #include "RuntimeError.h"
 #include "SystemErrors.h"
 
@@ -11,8 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace media {
 
@@ -119,6 +123,20 @@ QByteArray soundName(const QObject *owner)
     return (title.isEmpty() ? QCoreApplication::applicationName() : title).toUtf8();
 }
 
+// The bytes of the file the path means, made absolute against the current folder. It looks at
+// the disk (see FileNames.h).
+QByteArray absoluteFileBytes(const QString &path)
+{
+    const QByteArray bytes = text::encodeFilePath(path);
+    if (bytes.startsWith('/'))
+        return bytes;
+    QByteArray folder(4096, '\0');
+    if (!::getcwd(folder.data(), size_t(folder.size())))
+        return bytes;
+    folder.truncate(qsizetype(std::strlen(folder.constData())));
+    return folder + (folder.endsWith('/') ? "" : "/") + bytes;
+}
+
 } // namespace
 
 MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner)
@@ -134,6 +152,7 @@ MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner)
     m_playback.onFailure = [this](Playback::Failure failure, int cause, const QString &path) {
         platform::runHandler([&] { tell(failureMessage(failure, cause, path)); });
     };
+    m_playback.onEnded = [this] { noteState(); };
 }
 
 // The sound ends with the component (its playback stops as it goes).
@@ -162,6 +181,7 @@ Variant MediaPlayer::call(int memberId, const QList<Variant> &arguments)
         throw platform::RuntimeError(
             QStringLiteral("参数个数不对：成员 %1 不带参数，却收到 %2 个").arg(memberId).arg(arguments.size()));
     m_playback.stop();
+    noteState();
     return Variant();
 }
 
@@ -169,6 +189,7 @@ void MediaPlayer::start()
 {
     m_playback.stop();
     if (m_source.isEmpty()) {
+        noteState();
         tell(QStringLiteral("没有可播放的文件：文件路径是空的。\n请先在文件列表中选择一个 MP3 文件。"));
         return;
     }
@@ -176,6 +197,35 @@ void MediaPlayer::start()
     // there and what it is shows on the reader's thread: looking at it here could hold up
     // the window on a file system that does not answer.
     m_playback.start({m_source, m_plays, m_speed, m_volume});
+    m_track = {m_track.number + 1, m_source, false, {}, {}};
+    readTrack();
+    emit trackChanged();
+    noteState();
+}
+
+void MediaPlayer::readTrack()
+{
+    const quint64 number = m_track.number;
+    const QString path = m_track.path;
+    using Read = std::pair<QByteArray, TrackTags>;
+    runOffThread<Read>([path] { return Read(absoluteFileBytes(path), readTrackTags(path)); }, this,
+                       [this, number](const Read &read) {
+                           if (m_track.number != number)
+                               return; // a later start has replaced it
+                           m_track.isRead = true;
+                           m_track.file = read.first;
+                           m_track.tags = read.second;
+                           emit trackChanged();
+                       });
+}
+
+void MediaPlayer::noteState()
+{
+    const bool playing = m_playback.isPlaying();
+    if (playing == m_announcedPlaying)
+        return;
+    m_announcedPlaying = playing;
+    emit playingChanged(playing);
 }
 
 void MediaPlayer::tell(const QString &message)

@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "Playback.h"
 #include "StateRecord.h"
+#include "TrackTags.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +19,10 @@ namespace media {
 //   1026  source       property, string: the path of the file to play
 //   1017  start switch property, Boolean: true starts the source from its beginning
 //   2003  stop         method, no arguments
+//
+// What it plays can be followed from outside (the desktop's media controls): whether it
+// plays, and which file it was last started on, with the file's tags once they have been
+// read off the window's thread.
 //
 // It starts from its stored state, which must be a record of exactly its 61 values with
 // their own types (see MediaPlayer.cpp); a record that is not is an error naming what is
@@ -39,14 +44,34 @@ public:
     // Checks a stored state against the component's values; throws StateRecordError.
     static StateRecord readState(const QByteArray &storedState);
 
-    // What the component is doing (tests and diagnostics).
+    // The file of the latest start.
+    struct Track {
+        quint64 number = 0; // which start it was, from 1; 0 before the first
+        QString path;       // as the source named it
+        bool isRead = false; // whether the two below have been read
+        QByteArray file;    // the bytes of its absolute path on disk
+        TrackTags tags;
+    };
+
+    // What the component is doing: from a start until the file has played to its end,
+    // failed, or was stopped.
     bool isPlaying() const { return m_playback.isPlaying(); }
     // Milliseconds of the current source handed to the sound server.
     qint64 position() const { return m_playback.position(); }
     QString source() const { return m_source; }
+    const Track &track() const { return m_track; }
+    // The volume it plays at, 1 being full volume.
+    double volume() const { return m_volume; }
+
+signals:
+    void playingChanged(bool playing);
+    // Another start, or its file's tags have been read.
+    void trackChanged();
 
 private:
     void start();
+    void readTrack();
+    void noteState();
     void tell(const QString &message);
 
     QString m_source;
@@ -54,6 +79,8 @@ private:
     int m_plays = 1;
     double m_speed = 1;
     double m_volume = 1;
+    Track m_track;
+    bool m_announcedPlaying = false;
     Playback m_playback;
 };
 

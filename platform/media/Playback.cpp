@@ -204,8 +204,17 @@ private:
 void Playback::Shared::finish(quint64 ended)
 {
     std::lock_guard lock(mutex);
-    if (generation.load() == ended)
-        playing = false;
+    if (generation.load() != ended)
+        return;
+    playing = false;
+    if (!owner)
+        return;
+    QMetaObject::invokeMethod(
+            owner, [shared = shared_from_this(), ended] {
+                if (shared->playback)
+                    shared->playback->ended(ended);
+            },
+            Qt::QueuedConnection);
 }
 
 void Playback::Shared::fail(quint64 ended, Failure failure, int cause, const QString &path)
@@ -274,6 +283,13 @@ bool Playback::isPlaying() const
 qint64 Playback::position() const
 {
     return m_shared->playedMilliseconds;
+}
+
+void Playback::ended(quint64 generation)
+{
+    // The end of a play that a later start has replaced is no news.
+    if (generation == m_shared->startedGeneration && onEnded)
+        onEnded();
 }
 
 void Playback::failed(quint64 generation, Failure failure, int cause, const QString &path)

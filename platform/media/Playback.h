@@ -14,8 +14,8 @@ namespace media {
 // server does can hold up the window: starting and stopping only leave a note for the thread
 // and return at once. The file itself is opened and read by a reader of its own (see
 // TrackReader), so no file, however stuck, holds up the sound thread, a later play or a stop.
-// The program plays one sound at a time: a start ends whatever played before it. Failures
-// come back on the owner's thread, through onFailure.
+// The program plays one sound at a time: a start ends whatever played before it. The end of
+// a play and its failures come back on the owner's thread, through onEnded and onFailure.
 class Playback
 {
 public:
@@ -55,10 +55,14 @@ public:
     qint64 position() const;
 
     FailureHandler onFailure;
+    // The latest start has stopped playing by itself: the file played to its end, or failed
+    // (onFailure follows). Not called for a stop.
+    std::function<void()> onEnded;
 
     struct Shared; // with the sound thread
 
 private:
+    void ended(quint64 generation);
     void failed(quint64 generation, Failure failure, int cause, const QString &path);
 
     std::shared_ptr<Shared> m_shared;

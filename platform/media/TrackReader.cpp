@@ -1,14 +1,10 @@
 #include "TrackReader.h"
 
-#include "FileNames.h"
-
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace media {
@@ -19,19 +15,6 @@ namespace {
 // of a typical MP3, little memory, and the decoder never waits on a healthy disk.
 constexpr qsizetype kPieceBytes = 64 * 1024;
 constexpr qsizetype kAheadBytes = 256 * 1024;
-
-TrackReader::Failure openFailure(int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR: return TrackReader::Failure::Missing;
-    case EACCES:
-    case EPERM: return TrackReader::Failure::NoPermission;
-    case EISDIR: return TrackReader::Failure::IsFolder;
-    case ENXIO: return TrackReader::Failure::NotRegularFile; // a socket, or a device without a driver
-    }
-    return TrackReader::Failure::NotOpened;
-}
 
 } // namespace
 
@@ -81,38 +64,12 @@ struct TrackReader::State {
 
 void TrackReader::State::read(const QString &path)
 {
-    const QByteArray native = text::encodeFilePath(path);
-    // Looked at before it is opened: opening a device can do something by itself (a modem
-    // hangs up, a tape rewinds), and opening a socket only fails.
-    struct stat status;
-    if (::stat(native.constData(), &status) != 0) {
-        fail(openFailure(errno), errno);
+    const RegularFile file(path);
+    if (!file.isOpen()) {
+        fail(file.failure(), file.cause());
         return;
     }
-    if (S_ISDIR(status.st_mode)) {
-        fail(Failure::IsFolder, EISDIR);
-        return;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        fail(Failure::NotRegularFile, int(status.st_mode & S_IFMT));
-        return;
-    }
-    // Without blocking, and looked at again once open: what was looked at may have been
-    // replaced by a pipe or a device in between, and opening a pipe waits for a writer.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        fail(openFailure(errno), errno);
-        return;
-    }
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        fail(Failure::NotRegularFile, int(status.st_mode & S_IFMT));
-        return;
-    }
-    // A regular file's reads wait for the disk, not for a writer.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    readAll(fd);
-    ::close(fd);
+    readAll(file.descriptor());
 }
 
 void TrackReader::State::readAll(int fd)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegularFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,8 +12,8 @@ namespace media {
 
 // Reads the file of one play on a thread of its own, a little ahead of the decoder, so that
 // neither opening nor reading can hold up the sound thread: a named pipe, a terminal or a
-// network mount that stops answering keeps only this reader's thread waiting. Before it
-// reads, it looks at what it opened: only a regular file (after following links) is read.
+// network mount that stops answering keeps only this reader's thread waiting. Only a regular
+// file (after following links) is read (see RegularFile).
 //
 // The reader's owner takes what has been read whenever it is told (`wake`) that there is
 // news. Letting go of the reader never waits: its thread closes the file as soon as it
@@ -19,15 +21,7 @@ namespace media {
 class TrackReader
 {
 public:
-    enum class Failure {
-        None,
-        Missing,        // the file (or a folder on its path) is not there
-        NoPermission,   // it may not be opened for reading
-        IsFolder,       // it is a folder
-        NotRegularFile, // a named pipe, a socket, a terminal or another device
-        NotOpened,      // it could not be opened for another reason
-        ReadError,      // reading it failed part-way
-    };
+    using Failure = RegularFile::Failure;
     struct News {
         QByteArray bytes;         // read since the last take, in order
         bool atEnd = false;       // the whole file has been read (and closed)

@@ -118,6 +118,20 @@ QString decodeFileName(QByteArrayView bytes)
     return decodeWithEscapes(bytes);
 }
 
+QString decodeFilePath(QByteArrayView bytes)
+{
+    QString path;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = bytes.indexOf('/', start);
+        path += decodeFileName(bytes.sliced(start, (end < 0 ? bytes.size() : end) - start));
+        if (end < 0)
+            return path;
+        path += QLatin1Char('/');
+        start = end + 1;
+    }
+}
+
 QByteArray encodeFilePath(const QString &path)
 {
     if (isAscii(path))

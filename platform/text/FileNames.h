@@ -24,6 +24,8 @@ namespace text {
 
 // The text of one name (or of a whole path: '/' is the same byte in every form).
 QString decodeFileName(QByteArrayView bytes);
+// The text of a path, one name at a time, as the folder and file lists show each name.
+QString decodeFilePath(QByteArrayView bytes);
 
 // The bytes of the file or folder the path means, found one name at a time from the root
 // (or from the current folder, for a relative path). It looks at the disk, so it may wait

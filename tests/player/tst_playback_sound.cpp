@@ -6,56 +6,19 @@
 #include "MediaPlayer.h"
 #include "PrivateSoundServer.h"
 #include "TestApplication.h"
+#include "ToneFiles.h"
 #include "mp3test.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <cmath>
 #include <memory>
 
-namespace {
-
-constexpr int kRate = 44100;
-
-// A mono 16-bit WAV file of a sine tone.
-QByteArray sineWav(double frequency, double seconds, double amplitude)
-{
-    const int frames = int(kRate * seconds);
-    QByteArray wav;
-    QDataStream out(&wav, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + frames * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2)
-        << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(frames * 2);
-    for (int i = 0; i < frames; ++i)
-        out << qint16(std::lround(amplitude * 32767 * std::sin(2 * M_PI * frequency * i / kRate)));
-    return wav;
-}
-
-// Root mean square of signed 16-bit samples, as a fraction of full scale.
-double rms(const QByteArray &samples)
-{
-    const qsizetype count = samples.size() / 2;
-    if (count == 0)
-        return 0;
-    double sum = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const qint16 s = qint16(quint16(quint8(samples[2 * i])) | quint16(quint8(samples[2 * i + 1])) << 8);
-        sum += double(s) * s;
-    }
-    return std::sqrt(sum / double(count)) / 32768.0;
-}
-
-} // namespace
+using tones::kRate;
+using tones::rms;
 
 class TestPlaybackSound : public QObject
 {
@@ -72,17 +35,12 @@ private slots:
         m_sound.useInThisProcess();
         QVERIFY2(!QStandardPaths::findExecutable("lame").isEmpty(), "lame makes the test's MP3");
 
-        const QString wav = m_dir.filePath("tone.wav");
         m_tone = m_dir.filePath("tone 音.mp3");
-        {
-            QFile file(wav);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(sineWav(440, 8.0, 0.5));
-        }
-        QProcess lame;
-        lame.start("lame", {"--quiet", "-b", "128", wav, m_tone});
-        QVERIFY(lame.waitForFinished(30000));
-        QCOMPARE(lame.exitCode(), 0);
+        const QByteArray mp3 = tones::toneMp3(8.0);
+        QVERIFY(!mp3.isEmpty());
+        QFile file(m_tone);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(mp3), mp3.size());
     }
 
     void init()

@@ -10,6 +10,7 @@
 #include "Label.h"
 #include "ListWaits.h"
 #include "MediaPlayer.h"
+#include "NamedFiles.h"
 #include "PackagedFile.h"
 #include "PrivateSoundServer.h"
 #include "TestApplication.h"
@@ -79,21 +80,6 @@ QStringList openFilesUnder(const QString &folder)
             open << fd + QStringLiteral(" -> ") + QString::fromUtf8(target, n);
     }
     return open;
-}
-
-// Code page 936 bytes of a name, made by Qt's own converter (the program uses another).
-QByteArray codePage936(const QString &name)
-{
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(name);
-}
-
-void writeNamed(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.constData());
-    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    ::close(fd);
 }
 
 // Latin words in a message once its path is taken out; the program's messages are Chinese

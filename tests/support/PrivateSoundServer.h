@@ -4,6 +4,7 @@
 // that discards what it is given, reached through a socket in a private folder. Recording
 // "<sink>.monitor" with parec hears what was played.
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -53,6 +54,29 @@ public:
     // The environment for a client process (a recorder, the program itself).
     QProcessEnvironment clientEnvironment() const { return m_env; }
     bool isRunning() const { return m_server.state() == QProcess::Running; }
+
+    // A second of what reaches the sink, as 16-bit mono samples at 44.1 kHz, recorded from
+    // its monitor after the recording has started and half a second more; empty when it
+    // cannot be recorded. The event loop goes on meanwhile.
+    QByteArray recordSecond(const QString &sinkName = QStringLiteral("test")) const
+    {
+        QProcess recorder;
+        recorder.setProcessEnvironment(m_env);
+        recorder.start(QStringLiteral("parec"), {"-d", sinkName + ".monitor", "--raw", "--format=s16le",
+                                                 "--rate=44100", "--channels=1", "--latency-msec=20"});
+        if (!recorder.waitForStarted(5000))
+            return {};
+        QDeadlineTimer connected(10000);
+        while (recorder.bytesAvailable() == 0 && !connected.hasExpired())
+            QTest::qWait(20);
+        QTest::qWait(500);
+        recorder.readAllStandardOutput();
+        QTest::qWait(1000);
+        const QByteArray second = recorder.readAllStandardOutput();
+        recorder.kill();
+        recorder.waitForFinished(3000);
+        return second.size() >= 44100 ? second : QByteArray();
+    }
 
     void stop()
     {

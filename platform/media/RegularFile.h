@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+namespace media {
+
+// A regular file (after following links) opened for reading, without ever waiting on a
+// writer or a device: what the path names is looked at before it is opened, opened without
+// blocking, and looked at again once open, since it may have been replaced by a pipe or a
+// device in between. Anything that is not a regular file is refused. Opening may still wait
+// as long as the file system does: do it off the window's thread.
+class RegularFile
+{
+public:
+    enum class Failure {
+        None,
+        Missing,        // the file (or a folder on its path) is not there
+        NoPermission,   // it may not be opened for reading
+        IsFolder,       // it is a folder
+        NotRegularFile, // a named pipe, a socket, a terminal or another device
+        NotOpened,      // it could not be opened for another reason
+        ReadError,      // reading it failed part-way (left to the reader to say)
+    };
+
+    // Opens the file the path means (see FileNames.h).
+    explicit RegularFile(const QString &path);
+    ~RegularFile();
+    RegularFile(const RegularFile &) = delete;
+    RegularFile &operator=(const RegularFile &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // The open descriptor (blocking reads), -1 when the file was not opened.
+    int descriptor() const { return m_fd; }
+    Failure failure() const { return m_failure; }
+    // For NotRegularFile the file's type (the S_IFMT bits of its mode), for the other
+    // failures the error number.
+    int cause() const { return m_cause; }
+
+private:
+    void open(const QByteArray &native);
+    void fail(Failure failure, int cause);
+
+    int m_fd = -1;
+    Failure m_failure = Failure::None;
+    int m_cause = 0;
+};
+
+} // namespace media

@@ -1,0 +1,124 @@
+#include "TrackTags.h"
+
+#include "CodePage936.h"
+#include "RegularFile.h"
+
+#include <QStringDecoder>
+
+#include <mpg123.h>
+
+#include <memory>
+
+namespace media {
+
+namespace {
+
+// ID3 text kept in no declared Unicode form: nominally Latin-1, in practice whatever the
+// tagging program's system wrote, which for this program's users is code page 936.
+QString legacyText(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    if (std::optional<QString> chinese = text::decodeCodePage936(bytes))
+        return *chinese;
+    return QString::fromLatin1(bytes);
+}
+
+// The values of a text, which version 2.4 separates with NULs; padding and empty values
+// dropped.
+QStringList values(const QString &text)
+{
+    QStringList values;
+    for (const QString &value : text.split(QChar(0))) {
+        const QString trimmed = value.trimmed();
+        if (!trimmed.isEmpty())
+            values.append(trimmed);
+    }
+    return values;
+}
+
+// A version 2 text field as the decoder keeps it when asked for plain text: its ID3
+// encoding byte, then the text as stored.
+QStringList version2Values(const mpg123_string *field)
+{
+    if (!field || !field->p || field->fill < 2)
+        return {};
+    const auto encoding = static_cast<unsigned char>(field->p[0]);
+    const auto *stored = reinterpret_cast<const unsigned char *>(field->p + 1);
+    const size_t size = field->fill - 1;
+    if (encoding == 0) // declared Latin-1
+        return values(legacyText(QByteArrayView(stored, qsizetype(size))));
+    mpg123_string utf8;
+    mpg123_init_string(&utf8);
+    QStringList result;
+    if (mpg123_store_utf8(&utf8, mpg123_enc_from_id3(encoding), stored, size) && utf8.fill > 0)
+        result = values(QString::fromUtf8(utf8.p, qsizetype(utf8.fill)));
+    mpg123_free_string(&utf8);
+    return result;
+}
+
+// A version 1 field: fixed width, padded with NULs or spaces.
+QString version1Value(const char *field, qsizetype width)
+{
+    const QByteArrayView bytes(field, width);
+    const qsizetype end = bytes.indexOf('\0');
+    return legacyText(end < 0 ? bytes : bytes.first(end)).trimmed();
+}
+
+void readId3(mpg123_handle *handle, TrackTags &tags)
+{
+    mpg123_id3v1 *v1 = nullptr;
+    mpg123_id3v2 *v2 = nullptr;
+    if (!(mpg123_meta_check(handle) & MPG123_ID3) || mpg123_id3(handle, &v1, &v2) != MPG123_OK)
+        return;
+    if (v2) {
+        tags.title = version2Values(v2->title).value(0);
+        tags.artists = version2Values(v2->artist);
+        tags.album = version2Values(v2->album).value(0);
+    }
+    if (v1 && QByteArrayView(v1->tag, 3) == "TAG") {
+        if (tags.title.isEmpty())
+            tags.title = version1Value(v1->title, sizeof v1->title);
+        if (tags.artists.isEmpty())
+            tags.artists = values(version1Value(v1->artist, sizeof v1->artist));
+        if (tags.album.isEmpty())
+            tags.album = version1Value(v1->album, sizeof v1->album);
+    }
+}
+
+struct HandleDeleter {
+    void operator()(mpg123_handle *handle) const { mpg123_delete(handle); }
+};
+
+} // namespace
+
+TrackTags readTrackTags(const QString &path)
+{
+    TrackTags tags;
+    const RegularFile file(path);
+    if (!file.isOpen())
+        return tags;
+    const std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, nullptr));
+    if (!handle)
+        return tags;
+    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_PLAIN_ID3TEXT, 0);
+    // The decoder reads the descriptor itself; the file closes it.
+    if (mpg123_open_fd(handle.get(), file.descriptor()) != MPG123_OK)
+        return tags;
+    // Finding the first frame reads the version 2 tag before it; opening a file it can seek
+    // in read the version 1 tag at its end. The length comes from the stream's own header
+    // (an Info or Xing frame) or, without one, from the file's size and the first frame.
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    const off_t samples = mpg123_length(handle.get());
+    if (samples >= 0 && mpg123_getformat(handle.get(), &rate, &channels, &encoding) == MPG123_OK && rate > 0)
+        tags.lengthMicroseconds = qint64(samples) * 1000000 / rate;
+    readId3(handle.get(), tags);
+    mpg123_close(handle.get());
+    return tags;
+}
+
+} // namespace media
