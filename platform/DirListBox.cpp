@@ -96,9 +96,11 @@ bool DirListBox::viewportEvent(QEvent *event)
 {
     if (event->type() != QEvent::ToolTip)
         return QTreeWidget::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    showCutOffName(this, static_cast<QHelpEvent *>(event), option);
+    const QModelIndex index = cutOffNameAt(this, help->pos(), option);
+    showNameTip(this, index, help->globalPos(), index.data().toString());
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QToolTip>
 
 namespace platform {
 
@@ -126,6 +128,9 @@ void FileListBox::listed(const QString &path, const FolderReader::Listing &listi
     selectionModel()->clear();
     m_quiet = false;
     m_path = path;
+    // Details asked of the files before belong to the listing they were asked in.
+    ++m_listing;
+    m_details.clear();
     scrollToTop();
 }
 
@@ -211,10 +216,39 @@ bool FileListBox::viewportEvent(QEvent *event)
 {
     if (event->type() != QEvent::ToolTip)
         return QListView::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    showCutOffName(this, static_cast<QHelpEvent *>(event), option);
+    m_tipIndex = cutOffNameAt(this, help->pos(), option);
+    m_tipPos = help->globalPos();
+    showTip();
     return true;
+}
+
+// The name, then what the details hook says of the file once it has answered; it is asked
+// once for each file of a listing.
+void FileListBox::showTip()
+{
+    const QString path = m_tipIndex.isValid() ? joinPath(m_path, List(m_tipIndex.row())) : QString();
+    QString text = List(m_tipIndex.row());
+    if (fileDetails && m_tipIndex.isValid()) {
+        const auto known = m_details.constFind(path);
+        if (known == m_details.cend()) {
+            m_details.insert(path, QString()); // asked
+            fileDetails(path, [self = QPointer<FileListBox>(this), this, path, listing = m_listing](const QString &details) {
+                if (!self || listing != m_listing)
+                    return;
+                m_details.insert(path, details);
+                // Still over that file: the tooltip grows by the details.
+                if (QToolTip::isVisible() && m_tipIndex.isValid()
+                    && joinPath(m_path, List(m_tipIndex.row())) == path)
+                    showTip();
+            });
+        } else if (!known->isEmpty()) {
+            text += QLatin1Char('\n') + *known;
+        }
+    }
+    showNameTip(this, m_tipIndex, m_tipPos, text);
 }
 
 void FileListBox::raiseClick()

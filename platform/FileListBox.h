@@ -4,6 +4,7 @@
 #include "FolderReader.h"
 #include "Twips.h"
 
+#include <QHash>
 #include <QListView>
 
 #include <functional>
@@ -48,6 +49,12 @@ public:
     // The user double-clicked an entry, or pressed Enter on the selected one.
     std::function<void()> onDblClick;
 
+    // Lines that a tooltip shows under a cut-off file name (a track's title, artist and
+    // length), for the file's full path; empty for none. The hook answers through `reply`,
+    // at once or later on the window's thread, and is asked once for each file of a listing.
+    using DetailsReply = std::function<void(const QString &details)>;
+    std::function<void(const QString &path, DetailsReply reply)> fileDetails;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -60,6 +67,7 @@ private:
     void currentMoved(const QModelIndex &current);
     void raiseClick();
     void raiseDblClick();
+    void showTip();
 
     ListingRequests m_requests;
     QString m_pattern;
@@ -67,6 +75,11 @@ private:
     NameListModel *m_model;
     // The list changes its own selection: no click.
     bool m_quiet = false;
+    // The file whose name a tooltip shows, where, and the details known of the listing's files.
+    QPersistentModelIndex m_tipIndex;
+    QPoint m_tipPos;
+    QHash<QString, QString> m_details;
+    int m_listing = 0;
 };
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include "Label.h"
 #include "MediaControls.h"
 #include "MediaPlayer.h"
+#include "OffThread.h"
 #include "Pictures.h"
 #include "TextBox.h"
 
@@ -80,6 +81,21 @@ const QString kLabel2Names[mp3test::HotspotCount] = {
 // The folder separator between a folder and a name.
 const QString kSeparator = QStringLiteral("/");
 
+// What the file list's tooltip says of a track under its name: what its tags tell.
+QString trackDetails(const media::TrackTags &tags)
+{
+    QStringList lines;
+    if (!tags.title.isEmpty())
+        lines << QStringLiteral("标题：") + tags.title;
+    if (!tags.artists.isEmpty())
+        lines << QStringLiteral("艺术家：") + tags.artists.join(QStringLiteral("、"));
+    if (tags.lengthMicroseconds >= 0) {
+        const qint64 seconds = (tags.lengthMicroseconds + 500000) / 1000000;
+        lines << QStringLiteral("时长：%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 mp3test::mp3test(app::WindowRegistry &registry)
@@ -121,6 +137,11 @@ platform::Form *mp3test::Load()
     File1 = new platform::FileListBox(form, kLayout.File1, *reader, kFilePattern);
     File1->onClick = [this] { File1_Click(); };
     File1->onDblClick = [this] { File1_DblClick(); };
+    // A cut-off name's tooltip tells the track's tags too, read off the window's thread.
+    File1->fileDetails = [list = File1](const QString &path, platform::FileListBox::DetailsReply reply) {
+        media::runOffThread<media::TrackTags>([path] { return media::readTrackTags(path); }, list,
+                                              [reply](const media::TrackTags &tags) { reply(trackDetails(tags)); });
+    };
     File1->setAccessibleName(kFile1Name);
     Dir1 = new platform::DirListBox(form, kLayout.Dir1, *reader);
     Dir1->onChange = [this] { Dir1_Change(); };

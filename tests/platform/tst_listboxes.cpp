@@ -402,6 +402,48 @@ private slots:
         QTRY_VERIFY(!QToolTip::isVisible());
     }
 
+    // What the details hook says of a file joins its cut-off name once it has answered; the
+    // hook is asked once for each file of a listing, again after the list moves on.
+    void aCutOffFileNameShowsItsDetails()
+    {
+        const QString name = QStringLiteral("一首名字非常非常长的江湖曲子用来试试列表宽度的文件名.mp3");
+        Lists lists;
+        lists.source->addFolder("/", {"again"}, {name});
+        lists.source->addFolder("/again", {}, {name});
+        platform::Form form(6000, 6000);
+        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        QStringList asked;
+        QList<platform::FileListBox::DetailsReply> replies;
+        files.fileDetails = [&](const QString &path, platform::FileListBox::DetailsReply reply) {
+            asked << path;
+            replies << reply;
+        };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitFor([&] { return files.ListCount() == 1; }));
+        const auto ask = [&] {
+            const QPoint at = files.visualRect(files.model()->index(0, 0)).center();
+            QHelpEvent help(QEvent::ToolTip, at, files.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(files.viewport(), &help);
+        };
+        QToolTip::hideText();
+        ask();
+        QTRY_COMPARE(QToolTip::text(), name);
+        QCOMPARE(asked, QStringList{"/" + name});
+        replies.first()(QStringLiteral("标题：竹林听风"));
+        QTRY_COMPARE(QToolTip::text(), name + QStringLiteral("\n标题：竹林听风"));
+        ask();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(QToolTip::text(), name + QStringLiteral("\n标题：竹林听风"));
+
+        QVERIFY(openAndWait(files, QStringLiteral("/again")));
+        replies.first()(QStringLiteral("来得太迟")); // an answer for the listing before
+        QToolTip::hideText();
+        ask();
+        QCOMPARE(asked, (QStringList{"/" + name, "/again/" + name}));
+        QTRY_COMPARE(QToolTip::text(), name);
+    }
+
     void folderListShowsThePathAndOpensSubfoldersOnDoubleClick()
     {
         QTemporaryDir dir;
