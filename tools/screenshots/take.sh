@@ -75,6 +75,14 @@ window_of_size() {
     return 1
 }
 shot() { import -window "$1" "png:$2"; }
+# Opens the player from the guide window and picks its first MP3; sets $player.
+open_player_on_first_track() {
+    xdotool mousemove --window "$guide" 124 307 click 1
+    player=$(window_of_size 501x398)
+    sleep 0.6
+    xdotool mousemove --window "$player" 262 207 click 1
+    sleep 0.3
+}
 
 # 4. The intro: frames as fast as import takes them until the window goes; of the frames
 #    that show about half of the picture, keep the one with the most of the rays.
@@ -130,11 +138,7 @@ shot "$guide" "$out/guide-find.png"
 xdotool key Escape
 
 # 6. The player: open it, pick the first MP3 and press 播放.
-xdotool mousemove --window "$guide" 124 307 click 1
-player=$(window_of_size 501x398)
-sleep 0.6
-xdotool mousemove --window "$player" 262 207 click 1
-sleep 0.3
+open_player_on_first_track
 xdotool mousemove --window "$player" 316 56 click 1
 sleep 0.3
 xdotool mousemove --window "$player" 470 380
@@ -159,11 +163,7 @@ pid=$!
 guide=$(window_of_size 570x378)
 sleep 0.5
 xdotool windowmove "$guide" 400 300
-xdotool mousemove --window "$guide" 124 307 click 1
-player=$(window_of_size 501x398)
-sleep 0.6
-xdotool mousemove --window "$player" 262 207 click 1
-sleep 0.3
+open_player_on_first_track
 xdotool mousemove --window "$guide" 532 16 click 1
 sleep 0.8
 import -window root "png:$work/dark.png"
