@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Appearance.h"
 #include "HandOverFolder.h"
 #include "MessageDialog.h"
 #include "RuntimeError.h"
@@ -71,6 +72,7 @@ Application::Application(int &argc, char **argv)
     m_messageBoxes = m_defaultMessageBoxes.get();
     // Windows come and go under the registry's rules, not Qt's last-window rule.
     setQuitOnLastWindowClosed(false);
+    applyAppearance(*this);
     installTranslations();
     installSignalHandlers();
     m_framePaced = platformName() == QLatin1String("xcb");

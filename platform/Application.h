@@ -23,7 +23,8 @@ public:
     virtual void show(const QString &prompt, int style, const QString &title, QWidget *owner) = 0;
 };
 
-// The program's application object: Chinese locale and Qt's Chinese texts, one entry point
+// The program's application object: Chinese locale and Qt's Chinese texts, the program's own
+// look (Appearance.h), one entry point
 // for every event handler (so an escaping error becomes the fatal report), the event pump
 // that the windows call, and a clean end on SIGTERM and SIGINT.
 class Application : public QApplication

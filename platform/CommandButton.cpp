@@ -2,6 +2,8 @@
 
 #include "Application.h"
 
+#include <QShortcut>
+
 namespace platform {
 
 CommandButton::CommandButton(Form *window, TwipsRect rect, const QString &caption)
@@ -12,6 +14,25 @@ CommandButton::CommandButton(Form *window, TwipsRect rect, const QString &captio
         if (onClick)
             runHandler(onClick);
     });
+    const QKeySequence accessKey = QKeySequence::mnemonic(caption);
+    if (!accessKey.isEmpty()) {
+        m_hiddenAccessKey = new QShortcut(accessKey, window);
+        connect(m_hiddenAccessKey, &QShortcut::activated, this, &QAbstractButton::click);
+    }
+}
+
+void CommandButton::showEvent(QShowEvent *event)
+{
+    QPushButton::showEvent(event);
+    if (m_hiddenAccessKey)
+        m_hiddenAccessKey->setEnabled(false);
+}
+
+void CommandButton::hideEvent(QHideEvent *event)
+{
+    QPushButton::hideEvent(event);
+    if (m_hiddenAccessKey)
+        m_hiddenAccessKey->setEnabled(true);
 }
 
 } // namespace platform

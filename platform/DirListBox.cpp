@@ -2,6 +2,8 @@
 
 #include "Application.h"
 #include "DirListAccessible.h"
+#include "FocusFrame.h"
+#include "NameTips.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -36,6 +38,7 @@ DirListBox::DirListBox(Form *window, TwipsRect rect, FolderReader &reader)
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    new FocusFrame(this);
     // The tree is rebuilt when a folder opens, which may be at once when its listing is at
     // hand, so the opening waits until the view has finished with the event that asked for it.
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
@@ -87,6 +90,18 @@ void DirListBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTreeWidget::keyPressEvent(event);
+}
+
+bool DirListBox::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeWidget::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = cutOffNameAt(this, help->pos(), option);
+    showNameTip(this, index, help->globalPos(), index.data().toString());
+    return true;
 }
 
 void DirListBox::open(const QString &folder, Opening how, std::function<void(bool)> then)

@@ -13,7 +13,8 @@ namespace platform {
 // A folder list: the current folder's path as a chain of open folders from the root down,
 // with the current folder's subfolders below it. Double-clicking (or Enter on) a folder
 // opens it. It starts at the process's current folder. Folders are read off the GUI thread:
-// the list changes when the listing arrives. Screen readers see it as DirListAccessible says.
+// the list changes when the listing arrives. A folder name that the list's width cuts off
+// shows whole in a tooltip. Screen readers see it as DirListAccessible says.
 class DirListBox : public QTreeWidget
 {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     // The folders are always open, so no expand or collapse marks are drawn.

@@ -2,6 +2,7 @@
 
 #include "AccessibleFactory.h"
 #include "Application.h"
+#include "FocusFrame.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
@@ -76,6 +77,7 @@ DriveListBox::DriveListBox(Form *window, TwipsRect rect, const DirectorySource &
     useAccessible<DriveListBox, DriveListAccessible>();
     setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
     setFocusPolicy(Qt::StrongFocus);
+    new FocusFrame(this);
     for (const Volume &volume : m_volumes)
         addItem(volume.name, volume.rootPath);
     showDriveOf(source.currentFolder());

@@ -1,10 +1,15 @@
 #include "FileListBox.h"
 
 #include "Application.h"
+#include "FocusFrame.h"
+#include "NameTips.h"
 
 #include <QAbstractListModel>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QToolTip>
 
 namespace platform {
 
@@ -77,6 +82,11 @@ FileListBox::FileListBox(Form *window, TwipsRect rect, FolderReader &reader,
     // Every row has the same height, so a list of 100,000 names lays out without measuring
     // (or decoding) each one.
     setUniformItemSizes(true);
+    new FocusFrame(this);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() == ListIndex())
+            raiseDblClick();
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { currentMoved(current); });
 
@@ -118,6 +128,9 @@ void FileListBox::listed(const QString &path, const FolderReader::Listing &listi
     selectionModel()->clear();
     m_quiet = false;
     m_path = path;
+    // Details asked of the files before belong to the listing they were asked in.
+    ++m_listing;
+    m_details.clear();
     scrollToTop();
 }
 
@@ -190,10 +203,64 @@ void FileListBox::focusInEvent(QFocusEvent *event)
     m_quiet = false;
 }
 
+void FileListBox::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ListIndex() >= 0) {
+        raiseDblClick();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+bool FileListBox::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QListView::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    m_tipIndex = cutOffNameAt(this, help->pos(), option);
+    m_tipPos = help->globalPos();
+    showTip();
+    return true;
+}
+
+// The name, then what the details hook says of the file once it has answered; it is asked
+// once for each file of a listing.
+void FileListBox::showTip()
+{
+    const QString path = m_tipIndex.isValid() ? joinPath(m_path, List(m_tipIndex.row())) : QString();
+    QString text = List(m_tipIndex.row());
+    if (fileDetails && m_tipIndex.isValid()) {
+        const auto known = m_details.constFind(path);
+        if (known == m_details.cend()) {
+            m_details.insert(path, QString()); // asked
+            fileDetails(path, [self = QPointer<FileListBox>(this), this, path, listing = m_listing](const QString &details) {
+                if (!self || listing != m_listing)
+                    return;
+                m_details.insert(path, details);
+                // Still over that file: the tooltip grows by the details.
+                if (QToolTip::isVisible() && m_tipIndex.isValid()
+                    && joinPath(m_path, List(m_tipIndex.row())) == path)
+                    showTip();
+            });
+        } else if (!known->isEmpty()) {
+            text += QLatin1Char('\n') + *known;
+        }
+    }
+    showNameTip(this, m_tipIndex, m_tipPos, text);
+}
+
 void FileListBox::raiseClick()
 {
     if (onClick)
         runHandler(onClick);
+}
+
+void FileListBox::raiseDblClick()
+{
+    if (onDblClick)
+        runHandler(onDblClick);
 }
 
 } // namespace platform

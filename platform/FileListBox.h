@@ -4,6 +4,7 @@
 #include "FolderReader.h"
 #include "Twips.h"
 
+#include <QHash>
 #include <QListView>
 
 #include <functional>
@@ -16,7 +17,8 @@ class NameListModel;
 // at most one of them selected. It starts at the process's current folder with nothing
 // selected. The folder is read off the GUI thread; while a listing runs the list is empty,
 // so no name of the folder it showed before can be chosen. Large folders stay quick: the
-// names are kept as the file system gives them and decoded for the rows drawn.
+// names are kept as the file system gives them and decoded for the rows drawn. A name that the
+// list's width cuts off shows whole in a tooltip.
 class FileListBox : public QListView
 {
     Q_OBJECT
@@ -44,16 +46,28 @@ public:
 
     // The user selected an entry, by mouse or by moving the selection with the keys.
     std::function<void()> onClick;
+    // The user double-clicked an entry, or pressed Enter on the selected one.
+    std::function<void()> onDblClick;
+
+    // Lines that a tooltip shows under a cut-off file name (a track's title, artist and
+    // length), for the file's full path; empty for none. The hook answers through `reply`,
+    // at once or later on the window's thread, and is asked once for each file of a listing.
+    using DetailsReply = std::function<void(const QString &details)>;
+    std::function<void(const QString &path, DetailsReply reply)> fileDetails;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void listed(const QString &path, const FolderReader::Listing &listing);
     void unreadable(const QString &path, int error, int chosen);
     void currentMoved(const QModelIndex &current);
     void raiseClick();
+    void raiseDblClick();
+    void showTip();
 
     ListingRequests m_requests;
     QString m_pattern;
@@ -61,6 +75,11 @@ private:
     NameListModel *m_model;
     // The list changes its own selection: no click.
     bool m_quiet = false;
+    // The file whose name a tooltip shows, where, and the details known of the listing's files.
+    QPersistentModelIndex m_tipIndex;
+    QPoint m_tipPos;
+    QHash<QString, QString> m_details;
+    int m_listing = 0;
 };
 
 } // namespace platform

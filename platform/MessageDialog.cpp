@@ -1,6 +1,7 @@
 #include "MessageDialog.h"
 
 #include "AccessibleFactory.h"
+#include "X11Window.h"
 
 #include <QAccessibleWidget>
 
@@ -109,6 +110,7 @@ void MessageDialog::showEvent(QShowEvent *event)
     // Over the window that raised it (centred on the screen without one), and wholly on the
     // screen either way, however long the text.
     QDialog::showEvent(event);
+    setCloseButtonOnly(this);
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;

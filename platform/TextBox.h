@@ -7,11 +7,19 @@
 #include <QPlainTextEdit>
 
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
+class FindBar;
+
 // A multi-line, word-wrapping text pane with a vertical scroll bar only. Its text uses
 // CR LF line breaks, as the program's texts do.
+//
+// For reading long texts: Ctrl+F opens a find bar along the pane's bottom edge (FindBar), F3
+// and Shift+F3 go to the next and previous match; Ctrl and the wheel, Ctrl++, Ctrl+- and
+// Ctrl+0 change the size of the pane's text, between half and three times the interface
+// font's, for as long as the pane lives. The pane keeps its place and size throughout.
 class MultiLineTextBox : public QPlainTextEdit
 {
     Q_OBJECT
@@ -30,10 +38,28 @@ public:
     // returned, to the first shown control of the window's tab order, or drops it.
     void setVisible(bool visible) override;
 
+    FindBar *findBar() const { return m_findBar; }
+    // The text's size as a percentage of the interface font's.
+    int zoomPercent() const;
+
 protected:
     // Tab and Shift+Tab only ever move the focus: with no other control to take it, the
     // focus stays and no tab character goes into the text.
     bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool readingKey(const QKeyEvent *event);
+    void zoomBy(int steps);
+    void setZoomLevel(int level);
+    void placeFindBar();
+
+    FindBar *m_findBar;
+    int m_zoomLevel;
+    int m_wheelAngle = 0;
 };
 
 // A one-line text box.
@@ -45,6 +71,9 @@ public:
 
     QString Text() const { return text(); }
     void setText(const QString &value) { QLineEdit::setText(value); }
+
+    // The user pressed Enter in the box.
+    std::function<void()> onReturn;
 };
 
 } // namespace platform

@@ -5,7 +5,10 @@
 
 #include <xcb/xcb.h>
 
+#include <QByteArray>
+
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -26,7 +29,43 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     return atom;
 }
 
+// The name the running window manager gives itself; empty without one.
+QByteArray windowManagerName(xcb_connection_t *connection)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto property = [connection](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, name, type, 0, 256), nullptr);
+        QByteArray value;
+        if (reply && reply->type == type)
+            value = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+        free(reply);
+        return value;
+    };
+    const QByteArray check = property(root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (check.size() != sizeof(xcb_window_t))
+        return QByteArray();
+    xcb_window_t wm;
+    memcpy(&wm, check.constData(), sizeof wm);
+    return property(wm, internAtom(connection, "_NET_WM_NAME"), internAtom(connection, "UTF8_STRING"));
+}
+
 } // namespace
+
+void setCloseButtonOnly(QWidget *dialog)
+{
+    // Qt already asks for a close button only through the Motif hints, which openbox does not
+    // follow for its buttons: it leaves out minimise and maximise only for windows of the menu
+    // and toolbar types. Other window managers keep seeing a dialog.
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || windowManagerName(connection) != "Openbox")
+        return;
+    const xcb_atom_t type = internAtom(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(dialog->winId()),
+                        internAtom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_flush(connection);
+}
 
 void setSkipTaskbar(QWidget *window)
 {

@@ -10,6 +10,10 @@ namespace platform {
 // time before the window is mapped (the state is dropped when the window is hidden).
 void setSkipTaskbar(QWidget *window);
 
+// Gives a dialog a close button only, also under a window manager that keeps minimise and
+// maximise buttons on dialogs whatever the window says. Must run before the window is mapped.
+void setCloseButtonOnly(QWidget *dialog);
+
 // The mouse buttons the X server holds down right now (none elsewhere).
 Qt::MouseButtons heldPointerButtons(const QWidget *window);
 

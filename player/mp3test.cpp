@@ -12,6 +12,7 @@
 #include "Label.h"
 #include "MediaControls.h"
 #include "MediaPlayer.h"
+#include "OffThread.h"
 #include "Pictures.h"
 #include "TextBox.h"
 
@@ -80,6 +81,21 @@ const QString kLabel2Names[mp3test::HotspotCount] = {
 // The folder separator between a folder and a name.
 const QString kSeparator = QStringLiteral("/");
 
+// What the file list's tooltip says of a track under its name: what its tags tell.
+QString trackDetails(const media::TrackTags &tags)
+{
+    QStringList lines;
+    if (!tags.title.isEmpty())
+        lines << QStringLiteral("标题：") + tags.title;
+    if (!tags.artists.isEmpty())
+        lines << QStringLiteral("艺术家：") + tags.artists.join(QStringLiteral("、"));
+    if (tags.lengthMicroseconds >= 0) {
+        const qint64 seconds = (tags.lengthMicroseconds + 500000) / 1000000;
+        lines << QStringLiteral("时长：%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 mp3test::mp3test(app::WindowRegistry &registry)
@@ -120,11 +136,19 @@ platform::Form *mp3test::Load()
     Drive1->setAccessibleName(kDrive1Name);
     File1 = new platform::FileListBox(form, kLayout.File1, *reader, kFilePattern);
     File1->onClick = [this] { File1_Click(); };
+    File1->onDblClick = [this] { File1_DblClick(); };
+    // A cut-off name's tooltip tells the track's tags too, read off the window's thread.
+    File1->fileDetails = [list = File1](const QString &path, platform::FileListBox::DetailsReply reply) {
+        media::runOffThread<media::TrackTags>([path] { return media::readTrackTags(path); }, list,
+                                              [reply](const media::TrackTags &tags) { reply(trackDetails(tags)); });
+    };
     File1->setAccessibleName(kFile1Name);
     Dir1 = new platform::DirListBox(form, kLayout.Dir1, *reader);
     Dir1->onChange = [this] { Dir1_Change(); };
     Dir1->setAccessibleName(kDir1Name);
     Text1 = new platform::TextBox(form, kLayout.Text1);
+    // Enter in the path box plays what it names, as the play button does.
+    Text1->onReturn = [this] { Command1_Click(); };
 
     Command1 = new platform::CommandButton(form, kLayout.Command1, QStringLiteral("播放(&P)"));
     Command1->onClick = [this] { Command1_Click(); };
@@ -201,6 +225,12 @@ void mp3test::File1_Click()
         Text1->setText(P + N);
     else
         Text1->setText(P + kSeparator + N);
+}
+
+void mp3test::File1_DblClick()
+{
+    File1_Click();
+    Command1_Click();
 }
 
 void mp3test::Label2_MouseDown(int Index, int, int, float, float)

@@ -50,6 +50,8 @@ public:
     void Drive1_Change();
     void Dir1_Change();
     void File1_Click();
+    // Enter or a double-click on a file: chosen as by a click, then played.
+    void File1_DblClick();
 
     // Painted buttons: pressed look while held, then the action of the hotspot's command.
     void Label2_MouseDown(int Index, int Button, int Shift, float X, float Y);

@@ -1,6 +1,7 @@
 // The guide window without a display: its layout as built, which hotspot a press at each seam
 // reaches, the pressed and normal look on the surface, dragging by the background, the two
-// panes across the topic actions, the title-bar actions and when the program may end.
+// panes across the topic actions, the title-bar actions and when the program may end; finding
+// and zooming in the panes, and the one face their text comes in.
 
 #include "TestApplication.h"
 
@@ -14,8 +15,12 @@
 #include "TextBox.h"
 #include "WindowRegistry.h"
 
+#include <QTextBlock>
 #include <QBuffer>
 #include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStringEncoder>
@@ -197,6 +202,12 @@ private slots:
     void stackingAndTabOrder();
     void focusStaysInThePanes();
     void panesShowChinese();
+    void panesShowLettersDigitsAndChineseInOneFace();
+    void findInThePane_data();
+    void findInThePane();
+    void findSaysWhenNothingMatches();
+    void zoomInThePane_data();
+    void zoomInThePane();
     void pressLandsOnTheRightHotspot_data();
     void pressLandsOnTheRightHotspot();
     void pressedLookFollowsTheButton_data();
@@ -415,6 +426,200 @@ void TestForm1::panesShowChinese()
         for (quint32 glyph : run.glyphIndexes())
             missing += glyph == 0;
     QCOMPARE(missing, 0);
+}
+
+// Runs under a font configuration whose first choice for Chinese is a brush face (see
+// CMakeLists.txt), as on some machines: the cheat keys and the e-mail address must still come
+// out in the same face and size as the Chinese around them.
+void TestForm1::panesShowLettersDigitsAndChineseInOneFace()
+{
+    Guide g;
+    const QString text = assets::cheatKeysText() + assets::moneyTrickText();
+    QTextLayout layout(text, g.form().Text1->font());
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    QSet<QString> faces;
+    QSet<qreal> sizes;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        faces.insert(run.rawFont().familyName());
+        sizes.insert(run.rawFont().pixelSize());
+    }
+    QVERIFY2(faces.size() == 1, qPrintable(QStringList(faces.values()).join(QStringLiteral(", "))));
+    QCOMPARE(sizes.size(), 1);
+    QVERIFY(*sizes.begin() >= 12);
+}
+
+namespace {
+
+// Types text the way a keyboard with an input method gives it: one key event per character.
+void type(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The pane a row of the find and zoom tables works on, shown with its text.
+platform::MultiLineTextBox *paneFor(guide::Form1 &f, const QString &pane)
+{
+    if (pane == QLatin1String("topic")) {
+        f.Command6_Click();
+        return f.Text2;
+    }
+    return f.Text1;
+}
+
+} // namespace
+
+void TestForm1::findInThePane_data()
+{
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("walkthrough") << "walkthrough" << "结局";
+    QTest::newRow("cheat keys, a letter in either case") << "topic" << "f";
+}
+
+void TestForm1::findInThePane()
+{
+    QFETCH(QString, pane);
+    QFETCH(QString, word);
+    Guide g;
+    QVERIFY(QTest::qWaitForWindowActive(&g.window()));
+    platform::MultiLineTextBox *box = paneFor(g.form(), pane);
+    const QString text = box->toPlainText();
+    const QRect place = box->geometry();
+    // Where the word occurs, as the test finds it.
+    QList<int> at;
+    for (int i = text.indexOf(word, 0, Qt::CaseInsensitive); i >= 0; i = text.indexOf(word, i + 1, Qt::CaseInsensitive))
+        at << i;
+    QVERIFY(at.size() >= 3);
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_F, Qt::ControlModifier);
+    auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY2(field && box->isAncestorOf(field), "Ctrl+F gave the focus to no find field in the pane");
+    QVERIFY(field->isVisible());
+
+    // Each step: the key, then which occurrence is selected (negative: from the end).
+    const auto selected = [&] {
+        const QTextCursor c = box->textCursor();
+        return c.selectedText().compare(word, Qt::CaseInsensitive) == 0 ? int(at.indexOf(c.selectionStart())) : -100;
+    };
+    const auto inView = [&] { return box->viewport()->rect().contains(box->cursorRect()); };
+    type(field, word); // as you type
+    QCOMPARE(selected(), 0);
+    QVERIFY(inView());
+    const QList<std::tuple<int, Qt::KeyboardModifiers, int>> steps = {
+        {Qt::Key_Return, Qt::NoModifier, 1},   {Qt::Key_F3, Qt::NoModifier, 2},
+        {Qt::Key_Return, Qt::ShiftModifier, 1}, {Qt::Key_F3, Qt::ShiftModifier, 0},
+        {Qt::Key_F3, Qt::ShiftModifier, int(at.size()) - 1}, // wraps to the last
+        {Qt::Key_Enter, Qt::NoModifier, 0},                  // and back to the first
+    };
+    for (const auto &[key, modifiers, expected] : steps) {
+        QTest::keyClick(field, Qt::Key(key), modifiers);
+        QCOMPARE(selected(), expected);
+        QVERIFY(inView());
+    }
+    // F3 in the pane itself goes on from there.
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!field->isVisible());
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_F3);
+    QCOMPARE(selected(), 1);
+    QVERIFY(inView());
+    // Nothing of the pane changed but its selection.
+    QCOMPARE(box->toPlainText(), text);
+    QCOMPARE(box->geometry(), place);
+    QVERIFY(box->isVisible());
+}
+
+void TestForm1::findSaysWhenNothingMatches()
+{
+    Guide g;
+    QVERIFY(QTest::qWaitForWindowActive(&g.window()));
+    platform::MultiLineTextBox *box = g.form().Text1;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_F, Qt::ControlModifier);
+    auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(field && box->isAncestorOf(field));
+    type(field, QStringLiteral("沧澜"));
+    const QTextCursor found = box->textCursor();
+    QCOMPARE(found.selectedText(), QStringLiteral("沧澜"));
+    type(field, QStringLiteral("不存在的词"));
+    QStringList said;
+    for (const QLabel *label : box->findChildren<QLabel *>())
+        if (label->isVisible())
+            said << label->text();
+    QVERIFY2(said.contains(QStringLiteral("找不到")), qPrintable(said.join(QLatin1Char('|'))));
+    // The last match stays selected.
+    QCOMPARE(box->textCursor().selectionStart(), found.selectionStart());
+    // A topic chosen meanwhile takes the focus to the pane it shows.
+    g.form().Command2_Click();
+    QCOMPARE(QApplication::focusWidget(), g.form().Text2);
+}
+
+void TestForm1::zoomInThePane_data()
+{
+    QTest::addColumn<QString>("pane");
+    QTest::newRow("walkthrough") << "walkthrough";
+    QTest::newRow("topic") << "topic";
+}
+
+void TestForm1::zoomInThePane()
+{
+    QFETCH(QString, pane);
+    Guide g;
+    platform::MultiLineTextBox *box = paneFor(g.form(), pane);
+    const QString text = box->toPlainText();
+    const QRect place = box->geometry();
+    // The height of the pane's first line as laid out: it follows the text's size.
+    const auto height = [box] {
+        const QTextLayout *layout = box->document()->firstBlock().layout();
+        return layout && layout->lineCount() > 0 ? layout->lineAt(0).height() : 0.0;
+    };
+    const auto wheel = [box](int angle) {
+        QWheelEvent event(QPointF(50, 50), box->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                          QPoint(0, angle), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box->viewport(), &event);
+    };
+    const qreal normal = height();
+    QTest::keyClick(box, Qt::Key_Plus, Qt::ControlModifier);
+    const qreal larger = height();
+    QVERIFY(larger > normal);
+    QTest::keyClick(box, Qt::Key_Equal, Qt::ControlModifier); // Ctrl++ without Shift
+    QVERIFY(height() > larger);
+    QTest::keyClick(box, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(height(), normal);
+    wheel(120);
+    QCOMPARE(height(), larger);
+    wheel(-120);
+    QCOMPARE(height(), normal);
+    QTest::keyClick(box, Qt::Key_Minus, Qt::ControlModifier);
+    QVERIFY(height() < normal);
+
+    // Within bounds: far enough in either direction, the size stops changing, and sensibly.
+    for (int i = 0; i < 30; ++i)
+        QTest::keyClick(box, Qt::Key_Plus, Qt::ControlModifier);
+    const qreal largest = height();
+    QTest::keyClick(box, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(height(), largest);
+    QVERIFY(largest >= 2 * normal && largest <= 4 * normal);
+    for (int i = 0; i < 30; ++i)
+        wheel(-120);
+    const qreal smallest = height();
+    wheel(-120);
+    QCOMPARE(height(), smallest);
+    QVERIFY(smallest >= normal / 3 && smallest <= normal * 0.75);
+
+    // The size stays across topic changes; nothing else of the pane changed.
+    g.form().Command2_Click();
+    g.form().Command3_Click();
+    if (pane == QLatin1String("walkthrough"))
+        QCOMPARE(height(), smallest);
+    QCOMPARE(box->geometry(), place);
+    if (pane == QLatin1String("walkthrough"))
+        QCOMPARE(box->toPlainText(), text);
 }
 
 void TestForm1::pressLandsOnTheRightHotspot_data()

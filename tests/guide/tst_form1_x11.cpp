@@ -1,7 +1,8 @@
 // The real program on its own X server with a window manager: the guide window's size, that
 // it has no frame and no task-bar entry, the pressed look on the screen, a drag by the
-// background, the theme music reaching the desktop's MP3 handler, and the close hotspot ending
-// the program. The desktop is private: its only MP3 handler is a script that keeps a copy of
+// background, the theme music reaching the desktop's MP3 handler, the minimise warning with a
+// close button only, finding in the pane from the keyboard, and the close hotspot ending the
+// program. The desktop is private: its only MP3 handler is a script that keeps a copy of
 // the file it is given.
 
 #include "PrivateDesktop.h"
@@ -25,6 +26,9 @@ constexpr QRect kPane(296, 112, 209, 177);
 constexpr QRect kSidesHotspot(24, 192, 89, 25);
 constexpr QPoint kMusicHotspot(80, 276);
 constexpr QPoint kCloseHotspot(552, 12);
+constexpr QPoint kMinimiseHotspot(532, 16);
+// The walkthrough pane without its scroll bar and edge.
+constexpr QRect kPaneText(300, 116, 186, 169);
 constexpr QPoint kBackground(300, 60); // beside the title logo, over no control
 constexpr qint64 kThemeMusicBytes = 2237336;
 
@@ -59,6 +63,8 @@ private slots:
     void noDragWhileAnotherButtonIsHeld_data();
     void noDragWhileAnotherButtonIsHeld();
     void themeMusicReachesTheDesktopPlayer();
+    void minimiseWarningHasACloseButtonOnly();
+    void findingInThePaneFromTheKeyboard();
     void closeHotspotEndsTheProgram();
 
 private:
@@ -236,6 +242,68 @@ void TestForm1X11::themeMusicReachesTheDesktopPlayer()
     }
     QCOMPARE(differing, 0);
     QCOMPARE(m_program.state(), QProcess::Running);
+}
+
+void TestForm1X11::minimiseWarningHasACloseButtonOnly()
+{
+    pointerTo(kMinimiseHotspot);
+    xdotool({"click", "1"});
+    QString box;
+    for (int attempt = 0; attempt < 50 && box.isEmpty(); ++attempt) {
+        box = QString::fromUtf8(tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^注意$"})).trimmed();
+        QThread::msleep(100);
+    }
+    QVERIFY2(!box.isEmpty(), "the warning did not appear");
+    // What the window manager offers for the box, as it announces it.
+    QString actions;
+    for (int attempt = 0; attempt < 20 && !actions.contains(QStringLiteral("CLOSE")); ++attempt) {
+        actions = QString::fromLatin1(tool(QStringLiteral("xprop"), {"-id", box, "_NET_WM_ALLOWED_ACTIONS"}));
+        QThread::msleep(100);
+    }
+    // The box has the focus: Enter closes it.
+    xdotool({"key", "Return"});
+    for (int attempt = 0; attempt < 50 && m_x->isViewable(box); ++attempt)
+        QThread::msleep(100);
+    QVERIFY(!m_x->isViewable(box));
+    QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
+    QVERIFY2(!actions.contains(QStringLiteral("MINIMIZE")), qPrintable(actions));
+    QVERIFY2(!actions.contains(QStringLiteral("MAXIMIZE")), qPrintable(actions));
+    QCOMPARE(m_program.state(), QProcess::Running);
+}
+
+// Highlighted pixels in the pane: the match the find bar selected.
+int highlighted(const QImage &pane)
+{
+    int count = 0;
+    for (int y = 0; y < pane.height(); ++y)
+        for (int x = 0; x < pane.width(); ++x) {
+            const QColor c(pane.pixel(x, y));
+            count += c.blue() > 150 && c.red() < 100 && c.hslSaturation() > 100;
+        }
+    return count;
+}
+
+void TestForm1X11::findingInThePaneFromTheKeyboard()
+{
+    QThread::msleep(300);
+    const QRect pane = kPaneText.translated(geometry().topLeft());
+    pointerTo(kPaneText.center());
+    xdotool({"click", "1"});
+    QCOMPARE(highlighted(screen(pane)), 0);
+    // A word that first occurs below the first screenful of the walkthrough.
+    xdotool({"key", "ctrl+f"});
+    QThread::msleep(200);
+    xdotool({"type", "--delay", "80", "沧澜江"});
+    int found = 0;
+    for (int attempt = 0; attempt < 20 && found < 50; ++attempt) {
+        QThread::msleep(100);
+        found = highlighted(screen(pane));
+    }
+    QVERIFY2(found >= 50, qPrintable(QStringLiteral("%1 highlighted pixels").arg(found)));
+    // Escape closes the bar; the match stays selected in the pane.
+    xdotool({"key", "Escape"});
+    QThread::msleep(300);
+    QVERIFY(highlighted(screen(pane)) >= 50);
 }
 
 void TestForm1X11::closeHotspotEndsTheProgram()

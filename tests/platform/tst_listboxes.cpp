@@ -1,6 +1,7 @@
 // The drive, folder and file lists: what they list, the events they raise, what they do
 // with a folder that cannot be read, and how they take listings that arrive from worker
-// threads (late, overtaken, or after the list has gone).
+// threads (late, overtaken, or after the list has gone); the tooltips of names the lists cut
+// off.
 
 #include "DirListBox.h"
 #include "DirectorySource.h"
@@ -17,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 using platform::MountPoint;
 using platform::Volume;
@@ -352,6 +354,94 @@ private slots:
         platform::FileListBox other(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
         QVERIFY(openAndWait(other, "/slow"));
         QCOMPARE(listed(other), QStringList({"s.mp3"}));
+    }
+
+    void cutOffNamesShowWholeInATooltip_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("tip");
+        const QString longName = QStringLiteral("一首名字非常非常长的江湖曲子用来试试列表宽度的文件名");
+        QTest::newRow("file, whole") << "files" << "短曲.mp3" << false;
+        QTest::newRow("file, cut off") << "files" << longName + ".mp3" << true;
+        QTest::newRow("folder, whole") << "folders" << "短曲" << false;
+        QTest::newRow("folder, cut off") << "folders" << longName << true;
+    }
+
+    void cutOffNamesShowWholeInATooltip()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, name);
+        QFETCH(bool, tip);
+        Lists lists;
+        lists.source->addFolder("/", {name, "z"}, {name, "z.mp3"});
+        platform::Form form(6000, 6000);
+        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        platform::DirListBox folders(&form, {0, 3000, 3000, 3000}, lists.reader);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitFor([&] { return files.ListCount() > 0 && subfolders(folders).size() == 2; }));
+
+        // The row of the name (the other one, "z", sorts first).
+        QAbstractItemView *view = &files;
+        QRect row = files.visualRect(files.model()->index(int(listed(files).indexOf(name)), 0));
+        if (list == QLatin1String("folders")) {
+            view = &folders;
+            row = folders.visualItemRect(folders.currentItem()->child(int(subfolders(folders).indexOf(name))));
+        }
+        QToolTip::hideText();
+        const QPoint at = row.center();
+        QHelpEvent ask(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &ask);
+        // A tooltip may fade in.
+        QCOMPARE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == name; }, tip ? 2000 : 300), tip);
+        // Away from every name, the tooltip goes.
+        const QPoint below(10, view->viewport()->height() - 2);
+        QHelpEvent away(QEvent::ToolTip, below, view->viewport()->mapToGlobal(below));
+        QApplication::sendEvent(view->viewport(), &away);
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // What the details hook says of a file joins its cut-off name once it has answered; the
+    // hook is asked once for each file of a listing, again after the list moves on.
+    void aCutOffFileNameShowsItsDetails()
+    {
+        const QString name = QStringLiteral("一首名字非常非常长的江湖曲子用来试试列表宽度的文件名.mp3");
+        Lists lists;
+        lists.source->addFolder("/", {"again"}, {name});
+        lists.source->addFolder("/again", {}, {name});
+        platform::Form form(6000, 6000);
+        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        QStringList asked;
+        QList<platform::FileListBox::DetailsReply> replies;
+        files.fileDetails = [&](const QString &path, platform::FileListBox::DetailsReply reply) {
+            asked << path;
+            replies << reply;
+        };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitFor([&] { return files.ListCount() == 1; }));
+        const auto ask = [&] {
+            const QPoint at = files.visualRect(files.model()->index(0, 0)).center();
+            QHelpEvent help(QEvent::ToolTip, at, files.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(files.viewport(), &help);
+        };
+        QToolTip::hideText();
+        ask();
+        QTRY_COMPARE(QToolTip::text(), name);
+        QCOMPARE(asked, QStringList{"/" + name});
+        replies.first()(QStringLiteral("标题：竹林听风"));
+        QTRY_COMPARE(QToolTip::text(), name + QStringLiteral("\n标题：竹林听风"));
+        ask();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(QToolTip::text(), name + QStringLiteral("\n标题：竹林听风"));
+
+        QVERIFY(openAndWait(files, QStringLiteral("/again")));
+        replies.first()(QStringLiteral("来得太迟")); // an answer for the listing before
+        QToolTip::hideText();
+        ask();
+        QCOMPARE(asked, (QStringList{"/" + name, "/again/" + name}));
+        QTRY_COMPARE(QToolTip::text(), name);
     }
 
     void folderListShowsThePathAndOpensSubfoldersOnDoubleClick()

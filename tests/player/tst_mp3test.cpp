@@ -1,5 +1,6 @@
 // The player window: its layout, the browsing chain, the hotspots and the calls its actions
-// make on the media component (a recording stand-in behind the same numbered members).
+// make on the media component (a recording stand-in behind the same numbered members), the
+// same actions from the keyboard, and the focus frame of the lists.
 
 #include "AssetCatalog.h"
 #include "Colors.h"
@@ -428,6 +429,88 @@ private slots:
         surface = m_window->window().surface().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(surface.copy(0, 0, 500, 398), normal.copy(0, 0, 500, 398));
         QVERIFY(m_calls.isEmpty());
+    }
+
+    void keysRunTheActions_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("played"); // the source handed over, when one is
+        const QStringList play = {"put 1026", "put 1017"};
+        QTest::newRow("Alt+P in the drive list") << "drive alt+p" << play << "/music/typed.mp3";
+        QTest::newRow("Alt+P in the path box") << "path alt+p" << play << "/music/typed.mp3";
+        QTest::newRow("Alt+S") << "files alt+s" << QStringList{"call 2003"} << "";
+        QTest::newRow("Alt+E") << "folders alt+e" << QStringList{"gone 0"} << "";
+        QTest::newRow("Enter in the path box") << "path enter" << play << "/music/typed.mp3";
+        // The file chosen again, though the path box was edited since.
+        QTest::newRow("Enter on the chosen file") << "files down enter" << play << "/home/li/music/b.MP3";
+        QTest::newRow("Enter with no file chosen") << "files enter" << QStringList() << "";
+        QTest::newRow("double-click on a file") << "files double-click" << play << "/home/li/music/d.mp3";
+    }
+
+    void keysRunTheActions()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, played);
+        QVERIFY(QTest::qWaitForWindowActive(&m_window->window()));
+        QVERIFY(openAndWait(*m_window->Dir1, "/home/li/music"));
+        const QMap<QString, QWidget *> controls = {{"drive", m_window->Drive1}, {"files", m_window->File1},
+                                                   {"folders", m_window->Dir1}, {"path", m_window->Text1}};
+        QWidget *focused = controls.value(keys.section(QLatin1Char(' '), 0, 0));
+        focused->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focused);
+        m_window->Text1->setText(QStringLiteral("/music/typed.mp3"));
+        for (const QString &key : keys.section(QLatin1Char(' '), 1).split(QLatin1Char(' '))) {
+            if (key == QLatin1String("down")) {
+                QTest::keyClick(focused, Qt::Key_Down);
+                m_window->Text1->setText(QStringLiteral("/music/typed.mp3"));
+            } else if (key == QLatin1String("enter")) {
+                QTest::keyClick(focused, Qt::Key_Return);
+            } else if (key == QLatin1String("double-click")) {
+                // A double-click is a press and release, then a second press that comes as both.
+                const QRect row = m_window->File1->visualRect(m_window->File1->model()->index(1, 0));
+                QTest::mouseClick(m_window->File1->viewport(), Qt::LeftButton, {}, row.center());
+                QTest::mouseDClick(m_window->File1->viewport(), Qt::LeftButton, {}, row.center());
+            } else {
+                QTest::keyClick(focused, Qt::Key(QKeySequence::fromString(key)[0].key()), Qt::AltModifier);
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList seen;
+        for (const MemberCall &c : m_calls)
+            seen << QStringLiteral("%1 %2").arg(c.kind).arg(c.member);
+        QCOMPARE(seen, calls);
+        if (!played.isEmpty()) {
+            QCOMPARE(m_calls[0].arguments[0].toString(), played);
+            QCOMPARE(m_window->Text1->Text(), played);
+        }
+        QCOMPARE(m_window->isLoaded(), !calls.contains(QStringLiteral("gone 0")));
+    }
+
+    void theListWithTheFocusShowsAFrame()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(&m_window->window()));
+        const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+        // Pixels of the list's outer two rows and columns in the highlight colour.
+        const auto framed = [&](QWidget *list) {
+            const QImage shown = list->grab().toImage();
+            int count = 0;
+            int edge = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (x < 2 || y < 2 || x >= shown.width() - 2 || y >= shown.height() - 2) {
+                        ++edge;
+                        count += QColor(shown.pixel(x, y)) == highlight;
+                    }
+            return double(count) / edge;
+        };
+        for (QWidget *list : QList<QWidget *>{m_window->Drive1, m_window->File1, m_window->Dir1}) {
+            list->setFocus();
+            QVERIFY2(framed(list) > 0.9, list->metaObject()->className());
+            m_window->Text1->setFocus();
+            QVERIFY2(framed(list) < 0.1, list->metaObject()->className());
+        }
     }
 
     void backClosesTheWindowAndTheComponentWithIt()

@@ -1,7 +1,8 @@
 // The real program on its own X server with a window manager: the guide window's player
 // button opens the player with its top-left corner at 71, 77, 501 x 398 pixels, showing the
-// player skin with a button-face column on the right and no task-bar entry; its back button
-// closes it while the guide window stays.
+// player skin with a button-face column on the right and no task-bar entry; play runs from the
+// keyboard (Alt+P, Enter in the path box); its back button closes it while the guide window
+// stays.
 
 #include "AssetCatalog.h"
 #include "Colors.h"
@@ -23,6 +24,7 @@ constexpr QSize kGuideSize(570, 378);
 constexpr QPoint kPlayerHotspotInGuide(124, 308); // the guide's eighth painted button
 constexpr QRect kPlayer(71, 77, 501, 398);
 constexpr QPoint kBackHotspot(316, 140);
+constexpr QPoint kPathBox(200, 185);
 // Parts of the player's face that no control covers: the title strip and the painted buttons.
 constexpr QRect kTitleStrip(0, 0, 500, 17);
 constexpr QRect kButtons(248, 32, 137, 129);
@@ -49,6 +51,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void guideButtonOpensThePlayerAtItsPlace();
+    void playFromTheKeyboard_data();
+    void playFromTheKeyboard();
     void backClosesThePlayerAndLeavesTheGuide();
 
 private:
@@ -107,6 +111,45 @@ void TestMp3testX11::guideButtonOpensThePlayerAtItsPlace()
         QCOMPARE(shown.pixel(500, y) & 0xFFFFFF, face);
     // Row 397 is the skin's; its rows 398 and 399 fall outside the window.
     QCOMPARE(differingPixels(shown, skin, QRect(0, 397, 500, 1)), 0);
+}
+
+void TestMp3testX11::playFromTheKeyboard_data()
+{
+    QTest::addColumn<QStringList>("typed"); // into the path box first, when given
+    QTest::addColumn<QString>("key");
+    // With no sound server, or no such file, play answers with a message box: that it answers
+    // shows that the key played.
+    QTest::newRow("Alt+P, with the play button hidden") << QStringList() << "alt+p";
+    QTest::newRow("Enter in the path box") << QStringList{"/no-such-file.mp3"} << "Return";
+}
+
+void TestMp3testX11::playFromTheKeyboard()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, key);
+    QVERIFY(!m_player.isEmpty());
+    if (!typed.isEmpty()) {
+        m_x->clickAt(kPlayer.topLeft() + kPathBox);
+        m_x->run(QStringLiteral("xdotool"), QStringList{"type", "--delay", "30"} + typed);
+    }
+    m_x->run(QStringLiteral("xdotool"), {"key", key});
+    QString box;
+    for (int attempt = 0; attempt < 100 && box.isEmpty(); ++attempt) {
+        const QStringList shown = QString::fromUtf8(m_x->run(QStringLiteral("xdotool"),
+                                                             {"search", "--onlyvisible", "--name", "^MP3 音乐播放器$"}))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &id : shown)
+            if (id != m_player)
+                box = id;
+        QThread::msleep(100);
+    }
+    QVERIFY2(!box.isEmpty(), "play did not answer");
+    // The box has the focus: Enter closes it.
+    m_x->run(QStringLiteral("xdotool"), {"key", "Return"});
+    for (int attempt = 0; attempt < 50 && m_x->isViewable(box); ++attempt)
+        QThread::msleep(100);
+    QVERIFY(!m_x->isViewable(box));
+    QCOMPARE(m_program.state(), QProcess::Running);
 }
 
 void TestMp3testX11::backClosesThePlayerAndLeavesTheGuide()

@@ -1,7 +1,7 @@
 // The player window on the real file system with the real media component, fed the inputs a
 // user can give it: every play either plays or says in a message why it cannot, the window
 // keeps answering, and no process is ever started with the path (no shell sees it, no program
-// found through PATH runs).
+// found through PATH runs); a tagged track's cut-off name tells its tags in a tooltip.
 
 #include "AssetCatalog.h"
 #include "DirListBox.h"
@@ -15,6 +15,7 @@
 #include "PrivateSoundServer.h"
 #include "TestApplication.h"
 #include "TextBox.h"
+#include "ToneFiles.h"
 #include "WindowRegistry.h"
 #include "mp3test.h"
 
@@ -27,6 +28,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +161,26 @@ private slots:
         QVERIFY(!QFile::exists(m_music + QStringLiteral("/INJECTED1")));
         QVERIFY(!QFile::exists(m_music + QStringLiteral("/INJECTED2")));
         qInfo("slowest answer of the window after an action: %lld ms", m_slowest);
+    }
+
+    void aCutOffTrackNameTellsItsTagsInATooltip()
+    {
+        // Tagged by lame, a writer of tags we did not write.
+        const QString name = QStringLiteral("一首名字非常非常长的江湖曲子用来试试列表宽度.mp3");
+        const QString folder = QDir(m_root.path()).filePath(QStringLiteral("tagged"));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray track = tones::toneMp3(2.0, {"--id3v2-only", "--id3v2-utf16", "--tt", "竹林听风", "--ta", "墨竹生"});
+        QVERIFY(!track.isEmpty());
+        writeFile(QDir(folder).filePath(name), track);
+        QVERIFY(openAndWait(*m_window->Dir1, folder));
+        QTRY_COMPARE(m_window->File1->ListCount(), 1);
+
+        platform::FileListBox &files = *m_window->File1;
+        QToolTip::hideText();
+        const QPoint at = files.visualRect(files.model()->index(0, 0)).center();
+        QHelpEvent help(QEvent::ToolTip, at, files.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(files.viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), name + QStringLiteral("\n标题：竹林听风\n艺术家：墨竹生\n时长：0:02"));
     }
 
     void theFileListShowsFilesOnly()

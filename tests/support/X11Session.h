@@ -41,10 +41,13 @@ public:
     }
 
     // Starts the program on this display (xcb) in the folder `home`, with no sound server (its
-    // player finds none to play on); its output goes to the test's. False when it did not start.
-    bool startProgram(QProcess &program, const QString &executable, const QString &home) const
+    // player finds none to play on) and the `extra` variables; its output goes to the test's.
+    // False when it did not start.
+    bool startProgram(QProcess &program, const QString &executable, const QString &home,
+                      const QProcessEnvironment &extra = {}) const
     {
         QProcessEnvironment env = environment();
+        env.insert(extra);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + QDir(home).filePath(QStringLiteral("none")));
         program.setProcessEnvironment(env);

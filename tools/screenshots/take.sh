@@ -4,7 +4,10 @@
 #   intro-sweep.png    the intro while its rays sweep the picture in
 #   guide-pressed.png  the guide window with a topic button held down
 #   guide-topic.png    the guide window showing that topic
+#   guide-find.png     the find bar in that topic's pane (Ctrl+F, a word typed, Enter)
 #   player.png         the music player on a folder of MP3 files, one of them playing
+#   dark-desktop.png   the program on a desktop with a dark colour scheme (KDE's kdeglobals,
+#                      which Qt follows) and a dark window-manager theme: its own light look
 # The player's lists start at the program's current folder, so the program runs in a
 # temporary folder of short MP3 files made with sox and lame.
 #   take.sh <program> <output folder>
@@ -72,6 +75,14 @@ window_of_size() {
     return 1
 }
 shot() { import -window "$1" "png:$2"; }
+# Opens the player from the guide window and picks its first MP3; sets $player.
+open_player_on_first_track() {
+    xdotool mousemove --window "$guide" 124 307 click 1
+    player=$(window_of_size 501x398)
+    sleep 0.6
+    xdotool mousemove --window "$player" 262 207 click 1
+    sleep 0.3
+}
 
 # 4. The intro: frames as fast as import takes them until the window goes; of the frames
 #    that show about half of the picture, keep the one with the most of the rays.
@@ -115,17 +126,47 @@ sleep 0.2
 xdotool mousemove --window "$guide" 300 360
 sleep 0.4
 shot "$guide" "$out/guide-topic.png"
+xdotool mousemove --window "$guide" 400 200 click 1
+sleep 0.2
+xdotool key ctrl+f
+sleep 0.2
+xdotool type --delay 60 "结局"
+xdotool key Return
+xdotool mousemove --window "$guide" 300 360
+sleep 0.4
+shot "$guide" "$out/guide-find.png"
+xdotool key Escape
 
 # 6. The player: open it, pick the first MP3 and press 播放.
-xdotool mousemove --window "$guide" 124 307 click 1
-player=$(window_of_size 501x398)
-sleep 0.6
-xdotool mousemove --window "$player" 262 207 click 1
-sleep 0.3
+open_player_on_first_track
 xdotool mousemove --window "$player" 316 56 click 1
 sleep 0.3
 xdotool mousemove --window "$player" 470 380
 sleep 0.8
 shot "$player" "$out/player.png"
 
-echo "wrote $(cd "$out" && ls intro-sweep.png guide-pressed.png guide-topic.png player.png | tr '\n' ' ')into $out"
+# 7. The same on a dark desktop: a dark scheme for Qt programs, a dark theme for openbox; the
+#    player and the guide's warning box over the guide window.
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+mkdir -p "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$(dirname "$(realpath "$0")")/../../tests/app/dark-scheme.kdeglobals" "$work/config/kdeglobals"
+sed 's|<name>Clearlooks</name>|<name>Onyx</name>|' /etc/xdg/openbox/rc.xml > "$work/rc.xml"
+openbox --replace --config-file "$work/rc.xml" > "$work/openbox-dark.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+(cd "$music" && exec env XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_CONFIG_HOME="$work/config" \
+    XDG_RUNTIME_DIR="$work/runtime" "$program") > "$work/program-dark.log" 2>&1 &
+pids+=($!)
+pid=$!
+guide=$(window_of_size 570x378)
+sleep 0.5
+xdotool windowmove "$guide" 400 300
+open_player_on_first_track
+xdotool mousemove --window "$guide" 532 16 click 1
+sleep 0.8
+import -window root "png:$work/dark.png"
+convert "$work/dark.png" -crop 940x640+30+60 +repage "$out/dark-desktop.png"
+
+echo "wrote $(cd "$out" && ls intro-sweep.png guide-pressed.png guide-topic.png guide-find.png player.png dark-desktop.png | tr '\n' ' ')into $out"
