@@ -33,7 +33,7 @@ install: deps configure
 # The Debian package, written into $(BUILD)/.
 package: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target wuxia-companion
-	cd $(BUILD) && cpack --config CPackDeb.cmake
+	cd $(BUILD) && cpack
 
 # Pictures of the running program for the README, into docs/screenshots/.
 screenshots: deps configure

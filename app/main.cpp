@@ -1,9 +1,10 @@
-#include "Application.h"
-#include "WindowRegistry.h"
+#include "runtime/Application.h"
+#include "registry/WindowRegistry.h"
+#include "desktop/HandOverFolder.h"
 
-#include "Form1.h"
-#include "frmIntro.h"
-#include "mp3test.h"
+#include "guide/Form1.h"
+#include "intro/frmIntro.h"
+#include "player/mp3test.h"
 
 #include <QTimer>
 
@@ -25,7 +26,7 @@ int main(int argc, char **argv)
     // theme music handed to the desktop has had its chance to be opened).
     application.setAfterHandler([&] {
         if (!registry.anyLoaded())
-            application.quitWhenHandOversSettled();
+            platform::HandOverFolder::whenApplicationSettled([] { QCoreApplication::exit(0); });
     });
 
     // Start-up runs like a handler, so a window that cannot be built gets the fatal report.

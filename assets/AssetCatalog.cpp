@@ -1,6 +1,6 @@
 #include "AssetCatalog.h"
 
-#include "CodePage936.h"
+#include "text/CodePage936.h"
 
 #include <QResource>
 

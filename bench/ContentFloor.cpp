@@ -3,7 +3,7 @@
 // text in a read-only text pane. run.py prints the guide window's memory against it, beside
 // the bare bench-minimal reference, to show which part of the difference is the content.
 
-#include "AssetCatalog.h"
+#include "assets/AssetCatalog.h"
 
 #include <QApplication>
 #include <QImage>

@@ -17,16 +17,16 @@
 #include "Measure.h"
 #include "Windows.h"
 
-#include "Application.h"
-#include "DirListBox.h"
-#include "FileListBox.h"
-#include "Form.h"
-#include "Form1.h"
-#include "Label.h"
-#include "MediaPlayer.h"
-#include "TextBox.h"
-#include "WindowRegistry.h"
-#include "mp3test.h"
+#include "runtime/Application.h"
+#include "controls/DirListBox.h"
+#include "controls/FileListBox.h"
+#include "runtime/Form.h"
+#include "guide/Form1.h"
+#include "controls/Label.h"
+#include "media/MediaPlayer.h"
+#include "controls/TextBox.h"
+#include "registry/WindowRegistry.h"
+#include "player/mp3test.h"
 
 #include <QDir>
 #include <QKeyEvent>

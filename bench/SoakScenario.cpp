@@ -6,10 +6,10 @@
 #include "Measure.h"
 #include "Windows.h"
 
-#include "Application.h"
-#include "Form1.h"
-#include "Label.h"
-#include "WindowRegistry.h"
+#include "runtime/Application.h"
+#include "guide/Form1.h"
+#include "controls/Label.h"
+#include "registry/WindowRegistry.h"
 
 #include <QTest>
 

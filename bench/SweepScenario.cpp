@@ -5,13 +5,13 @@
 
 #include "Measure.h"
 
-#include "Application.h"
-#include "AssetCatalog.h"
-#include "Colors.h"
-#include "Pictures.h"
-#include "Timer.h"
-#include "WindowRegistry.h"
-#include "frmIntro.h"
+#include "runtime/Application.h"
+#include "assets/AssetCatalog.h"
+#include "runtime/Colors.h"
+#include "runtime/Pictures.h"
+#include "runtime/Timer.h"
+#include "registry/WindowRegistry.h"
+#include "intro/frmIntro.h"
 
 #include <QImage>
 #include <QPainter>

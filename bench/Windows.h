@@ -3,11 +3,11 @@
 // The program's guide and player windows for the in-process scenarios, built as main()
 // builds them, with message boxes printed instead of waiting for a user.
 
-#include "Application.h"
-#include "Form1.h"
-#include "Label.h"
-#include "WindowRegistry.h"
-#include "mp3test.h"
+#include "runtime/Application.h"
+#include "guide/Form1.h"
+#include "controls/Label.h"
+#include "registry/WindowRegistry.h"
+#include "player/mp3test.h"
 
 #include <QTest>
 #include <QWindow>

@@ -2,8 +2,8 @@
 // stream of the compound file, then the packaged file. A malformed input may only end in
 // FormatError; whatever is read must stay within what the input holds.
 
-#include "CompoundFile.h"
-#include "PackagedFile.h"
+#include "compoundfile/CompoundFile.h"
+#include "compoundfile/PackagedFile.h"
 
 #include <cstdint>
 #include <cstdlib>

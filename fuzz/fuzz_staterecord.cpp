@@ -2,10 +2,10 @@
 // written back byte for byte) or rejected with StateRecordError; the component's own check of
 // its 61 values follows.
 
-#include "MediaPlayer.h"
-#include "StateRecord.h"
+#include "media/MediaPlayer.h"
+#include "media/StateRecord.h"
 
-#include "mp3test.h"
+#include "player/mp3test.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,15 +16,15 @@
 // and after a selection the path box holds exactly that folder, one separator and the name;
 // play hands the path box's text to the media component unchanged.
 
-#include "Application.h"
-#include "DirListBox.h"
-#include "Dispatch.h"
-#include "DriveListBox.h"
+#include "runtime/Application.h"
+#include "controls/DirListBox.h"
+#include "media/Dispatch.h"
+#include "controls/DriveListBox.h"
 #include "FakeDirectorySource.h"
-#include "FileListBox.h"
-#include "TextBox.h"
-#include "WindowRegistry.h"
-#include "mp3test.h"
+#include "controls/FileListBox.h"
+#include "controls/TextBox.h"
+#include "registry/WindowRegistry.h"
+#include "player/mp3test.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,14 +1,14 @@
 #include "Form1.h"
 
-#include "AssetCatalog.h"
-#include "Colors.h"
-#include "CommandButton.h"
-#include "Label.h"
-#include "MsgBox.h"
-#include "OleContainer.h"
-#include "PictureBox.h"
-#include "Pictures.h"
-#include "TextBox.h"
+#include "assets/AssetCatalog.h"
+#include "runtime/Colors.h"
+#include "controls/CommandButton.h"
+#include "controls/Label.h"
+#include "runtime/MsgBox.h"
+#include "desktop/OleContainer.h"
+#include "controls/PictureBox.h"
+#include "runtime/Pictures.h"
+#include "controls/TextBox.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SkinnedWindow.h"
-#include "WindowRegistry.h"
+#include "skin/SkinnedWindow.h"
+#include "registry/WindowRegistry.h"
 
 #include <array>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "frmIntro.h"
 
-#include "Application.h"
-#include "AssetCatalog.h"
-#include "Conversions.h"
-#include "PictureBox.h"
-#include "Pictures.h"
-#include "RuntimeError.h"
-#include "Timer.h"
+#include "runtime/Application.h"
+#include "assets/AssetCatalog.h"
+#include "runtime/Conversions.h"
+#include "controls/PictureBox.h"
+#include "runtime/Pictures.h"
+#include "runtime/RuntimeError.h"
+#include "runtime/Timer.h"
 
 namespace intro {
 

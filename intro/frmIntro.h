@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormClass.h"
-#include "WindowRegistry.h"
+#include "runtime/FormClass.h"
+#include "registry/WindowRegistry.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "mp3test.h"
 
-#include "StateRecord.h"
+#include "media/StateRecord.h"
 
 namespace player {
 

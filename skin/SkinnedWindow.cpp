@@ -1,8 +1,8 @@
 #include "SkinnedWindow.h"
 
-#include "Conversions.h"
-#include "Label.h"
-#include "PictureBox.h"
+#include "runtime/Conversions.h"
+#include "controls/Label.h"
+#include "controls/PictureBox.h"
 
 namespace skin {
 

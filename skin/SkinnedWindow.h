@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FormClass.h"
-#include "Label.h"
-#include "Twips.h"
+#include "runtime/FormClass.h"
+#include "controls/Label.h"
+#include "runtime/Twips.h"
 
 #include <QImage>
 

@@ -1,11 +1,11 @@
 #include "MediaPlayer.h"
 
-#include "Application.h"
-#include "FileNames.h"
-#include "MsgBox.h"
+#include "runtime/Application.h"
+#include "text/FileNames.h"
+#include "runtime/MsgBox.h"
 #include "OffThread.h"
-#include "RuntimeError.h"
-#include "SystemErrors.h"
+#include "runtime/RuntimeError.h"
+#include "text/SystemErrors.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Mp3Decoder.h"
+#include "Mp3Decoder_p.h"
 
 #include <mpg123.h>
 

@@ -1,8 +1,8 @@
 #include "Playback.h"
 
-#include "Mp3Decoder.h"
-#include "SoundOutput.h"
-#include "TrackReader.h"
+#include "Mp3Decoder_p.h"
+#include "SoundOutput_p.h"
+#include "TrackReader_p.h"
 
 #include <QObject>
 

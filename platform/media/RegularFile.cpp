@@ -1,6 +1,6 @@
-#include "RegularFile.h"
+#include "RegularFile_p.h"
 
-#include "FileNames.h"
+#include "text/FileNames.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "SoundOutput.h"
+#include "SoundOutput_p.h"
 
 #include <pulse/simple.h>
 

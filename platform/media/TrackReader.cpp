@@ -1,4 +1,4 @@
-#include "TrackReader.h"
+#include "TrackReader_p.h"
 
 #include <cerrno>
 #include <condition_variable>

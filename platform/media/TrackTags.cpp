@@ -1,7 +1,7 @@
 #include "TrackTags.h"
 
-#include "CodePage936.h"
-#include "RegularFile.h"
+#include "text/CodePage936.h"
+#include "RegularFile_p.h"
 
 #include <QStringDecoder>
 

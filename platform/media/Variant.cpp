@@ -1,6 +1,6 @@
 #include "Variant.h"
 
-#include "RuntimeError.h"
+#include "runtime/RuntimeError.h"
 
 namespace media {
 

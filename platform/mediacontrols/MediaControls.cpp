@@ -1,9 +1,9 @@
 #include "MediaControls.h"
 
-#include "Application.h"
-#include "MediaPlayer.h"
-#include "MediaPlayer2Adaptor.h"
-#include "MediaPlayer2PlayerAdaptor.h"
+#include "runtime/Application.h"
+#include "media/MediaPlayer.h"
+#include "MediaPlayer2Adaptor_p.h"
+#include "MediaPlayer2PlayerAdaptor_p.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

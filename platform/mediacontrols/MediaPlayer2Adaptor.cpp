@@ -1,4 +1,4 @@
-#include "MediaPlayer2Adaptor.h"
+#include "MediaPlayer2Adaptor_p.h"
 
 #include "MediaControls.h"
 

@@ -1,8 +1,8 @@
-#include "MediaPlayer2PlayerAdaptor.h"
+#include "MediaPlayer2PlayerAdaptor_p.h"
 
-#include "FileUris.h"
+#include "text/FileUris.h"
 #include "MediaControls.h"
-#include "MediaPlayer.h"
+#include "media/MediaPlayer.h"
 
 #include <QDBusConnection>
 

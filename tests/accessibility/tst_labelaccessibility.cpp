@@ -5,8 +5,8 @@
 
 #include "TestApplication.h"
 
-#include "Form.h"
-#include "Label.h"
+#include "runtime/Form.h"
+#include "controls/Label.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -5,13 +5,13 @@
 
 #include "TestApplication.h"
 
-#include "AssetCatalog.h"
-#include "DesktopOpener.h"
-#include "Form1.h"
-#include "OleContainer.h"
-#include "TextBox.h"
-#include "WindowRegistry.h"
-#include "mp3test.h"
+#include "assets/AssetCatalog.h"
+#include "desktop/DesktopOpener.h"
+#include "guide/Form1.h"
+#include "desktop/OleContainer.h"
+#include "controls/TextBox.h"
+#include "registry/WindowRegistry.h"
+#include "player/mp3test.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

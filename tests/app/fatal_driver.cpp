@@ -19,16 +19,17 @@
 // Every message box goes to REPORTFILE (title, prompt, a line "--"), and so does the path of
 // the theme music's private copy ("extracted PATH").
 
-#include "Application.h"
-#include "DirectorySource.h"
-#include "Dispatch.h"
-#include "Form1.h"
-#include "Label.h"
-#include "OleContainer.h"
-#include "RuntimeError.h"
-#include "WindowRegistry.h"
-#include "frmIntro.h"
-#include "mp3test.h"
+#include "runtime/Application.h"
+#include "files/DirectorySource.h"
+#include "media/Dispatch.h"
+#include "guide/Form1.h"
+#include "controls/Label.h"
+#include "desktop/HandOverFolder.h"
+#include "desktop/OleContainer.h"
+#include "runtime/RuntimeError.h"
+#include "registry/WindowRegistry.h"
+#include "intro/frmIntro.h"
+#include "player/mp3test.h"
 
 #include <QFile>
 #include <QResource>
@@ -117,7 +118,7 @@ int main(int argc, char **argv)
     });
     application.setAfterHandler([&] {
         if (!registry.anyLoaded())
-            application.quitWhenHandOversSettled();
+            platform::HandOverFolder::whenApplicationSettled([] { QCoreApplication::exit(0); });
     });
 
     QTimer::singleShot(0, &application, [&] {

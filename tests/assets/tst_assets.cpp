@@ -3,7 +3,7 @@
 // where Qt's decoders would be lenient, and the pictures are then decoded to check that the
 // painted buttons lie under their hotspots and that pressed skins differ only where they may.
 
-#include "AssetCatalog.h"
+#include "assets/AssetCatalog.h"
 #include "Bytes.h"
 
 #include <QFile>

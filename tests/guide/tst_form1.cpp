@@ -5,15 +5,15 @@
 
 #include "TestApplication.h"
 
-#include "AssetCatalog.h"
-#include "CommandButton.h"
-#include "DesktopOpener.h"
-#include "Form1.h"
-#include "Label.h"
-#include "OleContainer.h"
-#include "PictureBox.h"
-#include "TextBox.h"
-#include "WindowRegistry.h"
+#include "assets/AssetCatalog.h"
+#include "controls/CommandButton.h"
+#include "desktop/DesktopOpener.h"
+#include "guide/Form1.h"
+#include "controls/Label.h"
+#include "desktop/OleContainer.h"
+#include "controls/PictureBox.h"
+#include "controls/TextBox.h"
+#include "registry/WindowRegistry.h"
 
 #include <QTextBlock>
 #include <QBuffer>

@@ -1,13 +1,13 @@
 #include "TestApplication.h"
 
-#include "AssetCatalog.h"
-#include "Conversions.h"
-#include "RuntimeError.h"
-#include "Timer.h"
-#include "PictureBox.h"
-#include "Pictures.h"
-#include "WindowRegistry.h"
-#include "frmIntro.h"
+#include "assets/AssetCatalog.h"
+#include "runtime/Conversions.h"
+#include "runtime/RuntimeError.h"
+#include "runtime/Timer.h"
+#include "controls/PictureBox.h"
+#include "runtime/Pictures.h"
+#include "registry/WindowRegistry.h"
+#include "intro/frmIntro.h"
 
 #include <QPointer>
 

@@ -4,11 +4,11 @@
 #include "TestApplication.h"
 #include "XvfbServer.h"
 
-#include "AssetCatalog.h"
-#include "Pictures.h"
-#include "Timer.h"
-#include "WindowRegistry.h"
-#include "frmIntro.h"
+#include "assets/AssetCatalog.h"
+#include "runtime/Pictures.h"
+#include "runtime/Timer.h"
+#include "registry/WindowRegistry.h"
+#include "intro/frmIntro.h"
 
 #include <QElapsedTimer>
 #include <QScreen>

@@ -1,10 +1,10 @@
 // The player window's media component: the stored state record it starts from, and how it
 // answers its numbered members, including sources it cannot play.
 
-#include "MediaPlayer.h"
-#include "StateRecord.h"
+#include "media/MediaPlayer.h"
+#include "media/StateRecord.h"
 #include "TestApplication.h"
-#include "mp3test.h"
+#include "player/mp3test.h"
 
 #include <QFile>
 #include <QTemporaryDir>

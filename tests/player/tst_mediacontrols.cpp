@@ -5,15 +5,15 @@
 // PlayPause and Pause act as the window's buttons do, audibly.
 
 #include "HangingFileSystem.h"
-#include "MediaPlayer.h"
+#include "media/MediaPlayer.h"
 #include "PrivateSessionBus.h"
 #include "PrivateSoundServer.h"
 #include "TestApplication.h"
-#include "TextBox.h"
+#include "controls/TextBox.h"
 #include "NamedFiles.h"
 #include "ToneFiles.h"
-#include "WindowRegistry.h"
-#include "mp3test.h"
+#include "registry/WindowRegistry.h"
+#include "player/mp3test.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

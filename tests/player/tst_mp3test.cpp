@@ -2,23 +2,23 @@
 // make on the media component (a recording stand-in behind the same numbered members), the
 // same actions from the keyboard, and the focus frame of the lists.
 
-#include "AssetCatalog.h"
-#include "Colors.h"
-#include "CommandButton.h"
-#include "PictureBox.h"
-#include "DirListBox.h"
-#include "Dispatch.h"
-#include "DriveListBox.h"
+#include "assets/AssetCatalog.h"
+#include "runtime/Colors.h"
+#include "controls/CommandButton.h"
+#include "controls/PictureBox.h"
+#include "controls/DirListBox.h"
+#include "media/Dispatch.h"
+#include "controls/DriveListBox.h"
 #include "FakeDirectorySource.h"
-#include "FileListBox.h"
-#include "FolderReader.h"
-#include "Label.h"
+#include "controls/FileListBox.h"
+#include "files/FolderReader.h"
+#include "controls/Label.h"
 #include "ListWaits.h"
-#include "Pictures.h"
+#include "runtime/Pictures.h"
 #include "TestApplication.h"
-#include "TextBox.h"
-#include "WindowRegistry.h"
-#include "mp3test.h"
+#include "controls/TextBox.h"
+#include "registry/WindowRegistry.h"
+#include "player/mp3test.h"
 
 #include <QPushButton>
 

@@ -4,9 +4,9 @@
 // keyboard (Alt+P, Enter in the path box); its back button closes it while the guide window
 // stays.
 
-#include "AssetCatalog.h"
-#include "Colors.h"
-#include "Pictures.h"
+#include "assets/AssetCatalog.h"
+#include "runtime/Colors.h"
+#include "runtime/Pictures.h"
 #include "X11Session.h"
 
 #include <QElapsedTimer>

@@ -3,11 +3,11 @@
 // while it plays, silence once it is stopped, and the tone again when it is started again;
 // the server's own list of streams shows what plays.
 
-#include "MediaPlayer.h"
+#include "media/MediaPlayer.h"
 #include "PrivateSoundServer.h"
 #include "TestApplication.h"
 #include "ToneFiles.h"
-#include "mp3test.h"
+#include "player/mp3test.h"
 
 #include <QFile>
 #include <QProcess>

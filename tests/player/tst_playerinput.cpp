@@ -3,21 +3,21 @@
 // keeps answering, and no process is ever started with the path (no shell sees it, no program
 // found through PATH runs); a tagged track's cut-off name tells its tags in a tooltip.
 
-#include "AssetCatalog.h"
-#include "DirListBox.h"
-#include "FileListBox.h"
+#include "assets/AssetCatalog.h"
+#include "controls/DirListBox.h"
+#include "controls/FileListBox.h"
 #include "HangingFileSystem.h"
-#include "Label.h"
+#include "controls/Label.h"
 #include "ListWaits.h"
-#include "MediaPlayer.h"
+#include "media/MediaPlayer.h"
 #include "NamedFiles.h"
-#include "PackagedFile.h"
+#include "compoundfile/PackagedFile.h"
 #include "PrivateSoundServer.h"
 #include "TestApplication.h"
-#include "TextBox.h"
+#include "controls/TextBox.h"
 #include "ToneFiles.h"
-#include "WindowRegistry.h"
-#include "mp3test.h"
+#include "registry/WindowRegistry.h"
+#include "player/mp3test.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -10,19 +10,19 @@
 //         program has exactly the widgets it had before the first.
 // topics: 10,000 clicks on the six text topics of the guide window, each showing its text.
 
-#include "Application.h"
-#include "FileListBox.h"
-#include "Form1.h"
-#include "Label.h"
-#include "MediaPlayer.h"
-#include "PackagedFile.h"
+#include "runtime/Application.h"
+#include "controls/FileListBox.h"
+#include "guide/Form1.h"
+#include "controls/Label.h"
+#include "media/MediaPlayer.h"
+#include "compoundfile/PackagedFile.h"
 #include "PrivateSoundServer.h"
 #include "TestApplication.h"
-#include "TextBox.h"
-#include "WindowRegistry.h"
-#include "mp3test.h"
+#include "controls/TextBox.h"
+#include "registry/WindowRegistry.h"
+#include "player/mp3test.h"
 
-#include "AssetCatalog.h"
+#include "assets/AssetCatalog.h"
 
 #include <QDir>
 #include <QElapsedTimer>

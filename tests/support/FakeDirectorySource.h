@@ -5,7 +5,7 @@
 // so every change and every listing goes through one lock. A folder can be held: its
 // listing waits until it is released, as a slow folder would.
 
-#include "DirectorySource.h"
+#include "files/DirectorySource.h"
 
 #include <QMap>
 #include <QRegularExpression>

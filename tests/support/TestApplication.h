@@ -3,7 +3,7 @@
 // Test entry for tests that need the program's application object (handlers, message
 // boxes, event pump) and a recorder in place of modal message boxes.
 
-#include "Application.h"
+#include "runtime/Application.h"
 
 #include <QList>
 #include <QPointer>

@@ -4,9 +4,9 @@
 // FILE is a stored package object (with its 24-byte header) or a bare compound file.
 // A malformed file exits with status 1 and the reader's message; wrong usage with status 2.
 
-#include "CompoundFile.h"
-#include "CodePage936.h"
-#include "PackagedFile.h"
+#include "compoundfile/CompoundFile.h"
+#include "text/CodePage936.h"
+#include "compoundfile/PackagedFile.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,0 +1,38 @@
+#include "CommandButton.h"
+
+#include "runtime/Application.h"
+
+#include <QShortcut>
+
+namespace platform {
+
+CommandButton::CommandButton(Form *window, TwipsRect rect, const QString &caption)
+    : QPushButton(caption, window)
+{
+    setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (onClick)
+            runHandler(onClick);
+    });
+    const QKeySequence accessKey = QKeySequence::mnemonic(caption);
+    if (!accessKey.isEmpty()) {
+        m_hiddenAccessKey = new QShortcut(accessKey, window);
+        connect(m_hiddenAccessKey, &QShortcut::activated, this, &QAbstractButton::click);
+    }
+}
+
+void CommandButton::showEvent(QShowEvent *event)
+{
+    QPushButton::showEvent(event);
+    if (m_hiddenAccessKey)
+        m_hiddenAccessKey->setEnabled(false);
+}
+
+void CommandButton::hideEvent(QHideEvent *event)
+{
+    QPushButton::hideEvent(event);
+    if (m_hiddenAccessKey)
+        m_hiddenAccessKey->setEnabled(true);
+}
+
+} // namespace platform

@@ -1,0 +1,122 @@
+#include "DriveListBox.h"
+
+#include "runtime/AccessibleFactory.h"
+#include "runtime/Application.h"
+#include "FocusFrame_p.h"
+
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+
+namespace platform {
+
+namespace {
+
+// Qt's own drop-down on Linux gives the chosen item as the name and keeps the items of the
+// closed list in the tree, as if they were on the screen.
+class DriveListAccessible : public QAccessibleWidget
+{
+public:
+    explicit DriveListAccessible(DriveListBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        // The desktop's accessibility interface has no place for the shown value but the
+        // name, which names the list, so the chosen drive goes to the description.
+        if (t == QAccessible::Value || t == QAccessible::Description)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return isOpen() ? 1 : 0; }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && isOpen() ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return isOpen() && child && child->object() == box()->view() ? 0 : -1;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = isOpen();
+        state.collapsed = !isOpen();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    // Opens or closes the list; neither waits for the user.
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != showMenuAction() && actionName != pressAction())
+            return QAccessibleWidget::doAction(actionName);
+        if (isOpen())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+
+private:
+    DriveListBox *box() const { return static_cast<DriveListBox *>(widget()); }
+    bool isOpen() const { return box()->view()->isVisible(); }
+};
+
+} // namespace
+
+DriveListBox::DriveListBox(Form *window, TwipsRect rect, const DirectorySource &source)
+    : QComboBox(window), m_source(source), m_volumes(source.volumes())
+{
+    useAccessible<DriveListBox, DriveListAccessible>();
+    setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
+    setFocusPolicy(Qt::StrongFocus);
+    new FocusFrame(this);
+    for (const Volume &volume : m_volumes)
+        addItem(volume.name, volume.rootPath);
+    showDriveOf(source.currentFolder());
+    // Mouse and keyboard choices alike; a choice of the drive already shown changes nothing.
+    connect(this, &QComboBox::currentIndexChanged, this, &DriveListBox::chosen);
+}
+
+QString DriveListBox::DriveFolder() const
+{
+    if (m_index < 0)
+        return QStringLiteral("/");
+    const QString current = m_source.currentFolder();
+    if (volumeOf(m_volumes, current) == m_index)
+        return current;
+    return m_volumes[m_index].rootPath;
+}
+
+void DriveListBox::showDriveOf(const QString &folder)
+{
+    m_index = volumeOf(m_volumes, folder);
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(m_index);
+    announceDrive();
+}
+
+void DriveListBox::announceDrive()
+{
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void DriveListBox::chosen(int index)
+{
+    if (index == m_index)
+        return;
+    m_index = index;
+    announceDrive();
+    if (onChange)
+        runHandler(onChange);
+}
+
+} // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "files/DirectorySource.h"
+#include "runtime/Form.h"
+#include "runtime/Twips.h"
+
+#include <QComboBox>
+
+#include <functional>
+
+namespace platform {
+
+// A drop-down list of the places the user can browse (the root, the home folder, mounted
+// media). It starts at the drive that holds the process's current folder.
+//
+// Screen readers see a drop-down named by its accessible name, with the chosen drive as its
+// description; its items are in the tree only while the list is open.
+class DriveListBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    DriveListBox(Form *window, TwipsRect rect, const DirectorySource &source);
+
+    // The chosen drive, as the list names it.
+    QString Drive() const { return currentText(); }
+    // The folder the chosen drive stands for: the process's current folder when it lies on
+    // that drive, otherwise the drive's root.
+    QString DriveFolder() const;
+    // Shows the drive that holds the folder, without a change event.
+    void showDriveOf(const QString &folder);
+
+    // The user chose another drive.
+    std::function<void()> onChange;
+
+private:
+    void chosen(int index);
+    // Screen readers learn of the chosen drive from the description.
+    void announceDrive();
+
+    const DirectorySource &m_source;
+    QList<Volume> m_volumes;
+    int m_index = -1;
+};
+
+} // namespace platform

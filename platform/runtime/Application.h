@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace platform {
+
+// Where modal message boxes go; tests put a recorder in place of the real dialogs.
+class MessageBoxes
+{
+public:
+    virtual ~MessageBoxes() = default;
+    // Shows a modal box with an OK button and the icon that the style value names
+    // (16 stop, 48 warning, 64 information); returns when the user has closed it. The box
+    // belongs to the owner's window, when there is one: it is placed over it, and the
+    // keyboard focus goes back to it when the box closes.
+    virtual void show(const QString &prompt, int style, const QString &title, QWidget *owner) = 0;
+};
+
+// The program's application object: Chinese locale and Qt's Chinese texts, the program's own
+// look (Appearance.h), one entry point
+// for every event handler (so an escaping error becomes the fatal report), the event pump
+// that the windows call, and a clean end on SIGTERM and SIGINT.
+class Application : public QApplication
+{
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    // Our instance, or nullptr when the running QApplication is not ours.
+    static Application *current();
+
+    // Runs one event handler. An error escaping it shows the fatal report and ends the
+    // program with status 1. After the outermost handler returns, the after-handler check
+    // runs (the window registry uses it to end the program when no window is loaded).
+    void runHandler(const std::function<void()> &handler);
+    void setAfterHandler(std::function<void()> check) { m_afterHandler = std::move(check); }
+    bool isInHandler() const { return m_handlerDepth > 0; }
+
+    // Shows the report for an error that escaped a handler, then ends the program.
+    [[noreturn]] void fatal(const QString &message);
+
+    // Work that must happen even when the program ends through the fatal report (removing
+    // private temporary files). Returns a key for removeCleanup.
+    int addCleanup(std::function<void()> cleanup);
+    void removeCleanup(int key);
+
+    MessageBoxes &messageBoxes() { return *m_messageBoxes; }
+    // Replaces the message boxes (tests); nullptr restores the real dialogs.
+    void setMessageBoxes(MessageBoxes *boxes);
+
+    // Processes pending events. When frame pacing is on (a real display), it also waits
+    // until the display server has taken what was painted and the next refresh is due, so
+    // that a loop drawing one step per pump shows every step as its own frame.
+    void pumpEvents();
+    void setFramePaced(bool paced) { m_framePaced = paced; }
+    bool isFramePaced() const { return m_framePaced; }
+    // Called after every pump (tests and benchmarks observe what reached the screen).
+    void setPumpObserver(std::function<void()> observer) { m_pumpObserver = std::move(observer); }
+
+private:
+    void installTranslations();
+    void installSignalHandlers();
+    void runCleanups();
+    void waitForNextFrame();
+
+    int m_handlerDepth = 0;
+    std::function<void()> m_afterHandler;
+    std::map<int, std::function<void()>> m_cleanups;
+    int m_nextCleanupKey = 1;
+    std::unique_ptr<MessageBoxes> m_defaultMessageBoxes;
+    MessageBoxes *m_messageBoxes = nullptr;
+    bool m_framePaced = false;
+    QElapsedTimer m_frameClock;
+    qint64 m_lastFrameNs = -1;
+    std::function<void()> m_pumpObserver;
+};
+
+// Runs a handler through the application (plain call when no Application exists).
+void runHandler(const std::function<void()> &handler);
+
+// Pumps pending window events once (see Application::pumpEvents).
+void DoEvents();
+
+// Chooses the X11 platform unless the user named one in QT_QPA_PLATFORM: the windows place
+// and move themselves, which Wayland does not let a client do, so on a Wayland desktop the
+// program runs through XWayland. Call before the Application is made.
+void preferX11Platform();
+
+} // namespace platform

@@ -1,0 +1,631 @@
+// The drive, folder and file lists: what they list, the events they raise, what they do
+// with a folder that cannot be read, and how they take listings that arrive from worker
+// threads (late, overtaken, or after the list has gone); the tooltips of names the lists cut
+// off.
+
+#include "controls/DirListBox.h"
+#include "files/DirectorySource.h"
+#include "controls/DriveListBox.h"
+#include "FakeDirectorySource.h"
+#include "controls/FileListBox.h"
+#include "files/FolderReader.h"
+#include "runtime/Form.h"
+#include "ListWaits.h"
+#include "TestApplication.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QToolTip>
+
+using platform::MountPoint;
+using platform::Volume;
+
+Q_DECLARE_METATYPE(QList<MountPoint>)
+
+namespace {
+
+constexpr platform::TwipsRect kListRect = {0, 0, 3000, 3000};
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+QStringList listed(const platform::FileListBox &list)
+{
+    QStringList names;
+    for (int i = 0; i < list.ListCount(); ++i)
+        names << list.List(i);
+    return names;
+}
+
+// The folders shown below the current one.
+QStringList subfolders(const platform::DirListBox &list)
+{
+    QStringList names;
+    for (int i = 0; list.currentItem() && i < list.currentItem()->childCount(); ++i)
+        names << list.currentItem()->child(i)->text(0);
+    return names;
+}
+
+// Lets every listing still running end and hands its result to whoever asked.
+void finishListings()
+{
+    platform::FolderReader::waitForAllPasses();
+    QCoreApplication::processEvents();
+}
+
+// An in-memory file system and the reader that a window's folder and file lists share.
+struct Lists {
+    // A test that failed while holding a folder does not keep its listing waiting.
+    ~Lists() { source->releaseAll(); }
+    std::shared_ptr<FakeDirectorySource> source = std::make_shared<FakeDirectorySource>();
+    platform::FolderReader reader{source};
+};
+
+// A file list in a shown window, starting at "/" with the given files, and the names it
+// raised the click event for.
+struct ShownFileList {
+    explicit ShownFileList(const QStringList &files)
+    {
+        lists.source->addFolder("/", {}, files);
+        list = std::make_unique<platform::FileListBox>(&form, kListRect, lists.reader,
+                                                       QStringLiteral("*.mp3"));
+        list->onClick = [this] { clicked << list->FileName(); };
+        form.show();
+    }
+    // The window is on the screen with the starting files listed.
+    bool ready()
+    {
+        return QTest::qWaitForWindowExposed(&form)
+            && QTest::qWaitFor([this] { return list->ListCount() > 0; });
+    }
+    QPoint row(int row) const { return list->visualRect(list->model()->index(row, 0)).center(); }
+
+    Lists lists;
+    platform::Form form{6000, 6000};
+    std::unique_ptr<platform::FileListBox> list;
+    QStringList clicked;
+};
+
+QStringList names(const QList<Volume> &volumes)
+{
+    QStringList result;
+    for (const Volume &v : volumes)
+        result << v.name + QLatin1Char('=') + v.rootPath;
+    return result;
+}
+
+} // namespace
+
+class TestListBoxes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_recorder.shown.clear();
+        platform::Application::current()->setMessageBoxes(&m_recorder);
+    }
+
+    void fileListMatchesThePatternIgnoringCase()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"b.mp3", "A.MP3", "c.Mp3", "d.mp3.bak", "e.wav", ".hidden.mp3", "mp3",
+                                 "江湖曲.mP3", "江湖曲.mp", "江湖曲mp3"})
+            touch(dir.filePath(QString::fromUtf8(name)));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.mp3")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".hidden")));
+        // Links count as what they point to; a dangling link is no file.
+        QVERIFY(QFile::link(dir.filePath("b.mp3"), dir.filePath("link.MP3")));
+        QVERIFY(QFile::link(dir.filePath("folder.mp3"), dir.filePath("folderlink.mp3")));
+        QVERIFY(QFile::link(dir.filePath("nothing"), dir.filePath("dangling.mp3")));
+
+        auto source = std::make_shared<platform::FileSystemSource>();
+        platform::FolderReader reader(source);
+        platform::Form form(6000, 6000);
+        platform::FileListBox list(&form, kListRect, reader, QStringLiteral("*.mp3"));
+        QVERIFY(openAndWait(list, dir.path()));
+        QCOMPARE(list.Path(), dir.path());
+        QCOMPARE(listed(list), QStringList({"A.MP3", "b.mp3", "c.Mp3", "link.MP3",
+                                            QStringLiteral("江湖曲.mP3")}));
+        QCOMPARE(list.ListIndex(), -1);
+        QCOMPARE(list.FileName(), QString());
+
+        // The same pass gives the subfolders; without a pattern it takes no files.
+        const std::optional<platform::FolderListing> listing = source->list(dir.path(), QString());
+        QVERIFY(listing->isReadable());
+        QCOMPARE(listing->subfolders.toStringList(), QStringList({"folder.mp3", "folderlink.mp3"}));
+        QVERIFY(listing->files.isEmpty());
+    }
+
+    void namesAreSortedByAsciiLettersIgnoringCaseThenByBytes()
+    {
+        // Long common beginnings, case-only differences and bytes above ASCII.
+        const QStringList sorted = {
+            "_x.mp3",         "abcdefgh.mp3",   "abcdefgha.mp3", "abcdefghB.mp3",
+            "ABCDEFGHI.mp3",  "abcdefghIJ.mp3", "abcdefghij.mp3", "abcdefghz.mp3",
+            "TRACK-1.mp3",    "Track-1.mp3",    "track-1.mp3",    "track-10.mp3",
+            "Track-2.mp3",    QStringLiteral("江湖.mp3"),
+        };
+        QTemporaryDir dir;
+        for (qsizetype i = sorted.size() - 1; i >= 0; --i)
+            touch(dir.filePath(sorted[i]));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Zeta")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("alpha")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Alpha")));
+
+        const std::optional<platform::FolderListing> listing =
+            platform::FileSystemSource().list(dir.path(), QStringLiteral("*"));
+        QVERIFY(listing);
+        QCOMPARE(listing->files.toStringList(), sorted);
+        QCOMPARE(listing->subfolders.toStringList(), QStringList({"Alpha", "alpha", "Zeta"}));
+    }
+
+    void manyNamesComeOutInTheSameOrder()
+    {
+        // Enough names for several runs sorted apart and merged; few letters, so that many
+        // share their first eight bytes or differ only in case.
+        QRandomGenerator random(20261213);
+        const QList<QByteArray> letters = {"a", "A", "b", "B", "_", ".", "1", "\xc3\xa9"};
+        QSet<QByteArray> unique;
+        while (unique.size() < 30000) {
+            QByteArray name;
+            for (int n = random.bounded(1, 14); n > 0; --n)
+                name += letters[random.bounded(int(letters.size()))];
+            unique.insert(name);
+        }
+        platform::NameListBuilder builder;
+        QList<QByteArray> expected;
+        for (const QByteArray &name : unique) {
+            builder.append(name.constData(), size_t(name.size()));
+            expected.append(name);
+        }
+        // ASCII letters without regard to case, then the raw bytes.
+        const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : int(c); };
+        std::sort(expected.begin(), expected.end(), [&](const QByteArray &a, const QByteArray &b) {
+            const auto foldedLess = [&](const QByteArray &x, const QByteArray &y) {
+                return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                                    [&](char p, char q) { return fold(p) < fold(q); });
+            };
+            if (foldedLess(a, b) || foldedLess(b, a))
+                return foldedLess(a, b);
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                [](char p, char q) { return uchar(p) < uchar(q); });
+        });
+
+        const platform::NameList list = builder.finish();
+        QCOMPARE(list.size(), expected.size());
+        for (qsizetype row = 0; row < list.size(); ++row)
+            QCOMPARE(list.at(row).toUtf8(), expected[row]);
+    }
+
+    void fileListRaisesClickForMouseAndArrowKeys()
+    {
+        ShownFileList shown({"a.mp3", "b.mp3", "c.mp3"});
+        platform::FileListBox &list = *shown.list;
+        QVERIFY(shown.ready());
+
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, shown.row(1));
+        QCOMPARE(shown.clicked, QStringList({"b.mp3"}));
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Down);
+        QTest::keyClick(&list, Qt::Key_Up);
+        QTest::keyClick(&list, Qt::Key_Up);
+        QCOMPARE(shown.clicked, QStringList({"b.mp3", "c.mp3", "b.mp3", "a.mp3"}));
+        // Clicking the entry that is already selected is a click too.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, shown.row(0));
+        QCOMPARE(shown.clicked.size(), 5);
+        QCOMPARE(list.ListIndex(), 0);
+
+        // A new folder comes with nothing selected and without a click.
+        shown.lists.source->addFolder("/x", {}, {"z.mp3"});
+        QVERIFY(openAndWait(list, "/x"));
+        QCOMPARE(listed(list), QStringList({"z.mp3"}));
+        QCOMPARE(list.ListIndex(), -1);
+        QCOMPARE(shown.clicked.size(), 5);
+    }
+
+    void fileListOffersNoNamesWhileTheNextFolderIsRead()
+    {
+        ShownFileList shown({"a.mp3", "b.mp3"});
+        platform::FileListBox &list = *shown.list;
+        QVERIFY(shown.ready());
+        const QPoint first = shown.row(0);
+
+        shown.lists.source->addFolder("/slow", {}, {"s.mp3"});
+        shown.lists.source->hold("/slow");
+        list.setPath("/slow");
+        // The old names are gone at once: neither a click where they were nor the keys choose
+        // one, and the list still names the folder it listed.
+        QCOMPARE(list.ListCount(), 0);
+        QCOMPARE(list.List(0), QString());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(shown.clicked, QStringList());
+        QCOMPARE(list.FileName(), QString());
+        QCOMPARE(list.Path(), QStringLiteral("/"));
+
+        shown.lists.source->release("/slow");
+        QTRY_COMPARE(list.Path(), QStringLiteral("/slow"));
+        QCOMPARE(listed(list), QStringList({"s.mp3"}));
+        QCOMPARE(list.ListIndex(), -1);
+        QCOMPARE(shown.clicked, QStringList());
+    }
+
+    void unreadableFoldersAreReportedAndChangeNothing()
+    {
+        Lists lists;
+        lists.source->addFolder("/", {"gone"}, {"a.mp3", "b.mp3"});
+        lists.source->setUnreadable("/gone");
+        platform::Form form(6000, 6000);
+        form.setCaption(QStringLiteral("播放器"));
+        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        platform::DirListBox folders(&form, kListRect, lists.reader);
+        int changes = 0;
+        folders.onChange = [&] { ++changes; };
+        int clicks = 0;
+        files.onClick = [&] { ++clicks; };
+        QTRY_COMPARE(subfolders(folders), QStringList({"gone"}));
+        QTRY_COMPARE(files.ListCount(), 2);
+        files.setListIndex(1);
+
+        QVERIFY(!openAndWait(files, "/gone"));
+        QVERIFY(!openAndWait(folders, "/gone"));
+        // The file list shows the folder it showed, its entry still chosen, with no click.
+        QCOMPARE(files.Path(), QStringLiteral("/"));
+        QCOMPARE(listed(files), QStringList({"a.mp3", "b.mp3"}));
+        QCOMPARE(files.FileName(), QStringLiteral("b.mp3"));
+        QCOMPARE(clicks, 1);
+        QCOMPARE(folders.Path(), QStringLiteral("/"));
+        QCOMPARE(subfolders(folders), QStringList({"gone"}));
+        QCOMPARE(changes, 0);
+        QCOMPARE(m_recorder.shown.size(), 2);
+        for (const RecordedMessageBox &box : m_recorder.shown) {
+            QVERIFY2(box.prompt.contains(QStringLiteral("“/gone”")), qPrintable(box.prompt));
+            QVERIFY(box.prompt.contains(QStringLiteral("无法读取文件夹")));
+            QCOMPARE(box.title, QStringLiteral("播放器"));
+        }
+    }
+
+    void aListingOvertakenByALaterOneIsDropped()
+    {
+        Lists lists;
+        lists.source->addFolder("/", {}, {});
+        lists.source->addFolder("/a", {"a1"}, {"a.mp3"});
+        lists.source->addFolder("/b", {"b1"}, {"b.mp3"});
+        platform::Form form(6000, 6000);
+        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        platform::DirListBox folders(&form, kListRect, lists.reader);
+        QStringList events;
+        folders.onChange = [&] { events << "change " + folders.Path(); };
+        auto note = [&](const QString &what) { return [&events, what](bool ok) { events << what + (ok ? " yes" : " no"); }; };
+        finishListings();
+
+        // A is still being read when B is asked for; B's listing arrives first, A's after it.
+        lists.source->hold("/a");
+        files.setPath("/a", note("files a"));
+        folders.setPath("/a", note("folders a"));
+        QTRY_COMPARE(lists.source->passes("/a"), 1);
+        files.setPath("/b", note("files b"));
+        folders.setPath("/b", note("folders b"));
+        QTRY_COMPARE(folders.Path(), QStringLiteral("/b"));
+        QTRY_COMPARE(files.Path(), QStringLiteral("/b"));
+        lists.source->release("/a");
+        finishListings();
+
+        QCOMPARE(files.Path(), QStringLiteral("/b"));
+        QCOMPARE(listed(files), QStringList({"b.mp3"}));
+        QCOMPARE(folders.Path(), QStringLiteral("/b"));
+        QCOMPARE(subfolders(folders), QStringList({"b1"}));
+        events.sort();
+        QCOMPARE(events, QStringList({"change /b", "files b yes", "folders b yes"}));
+    }
+
+    void aListGoneBeforeItsListingArrivesIsLeftAlone()
+    {
+        Lists lists;
+        lists.source->addFolder("/", {}, {});
+        lists.source->addFolder("/slow", {"s"}, {"s.mp3"});
+        platform::Form form(6000, 6000);
+        auto *files = new platform::FileListBox(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        auto *folders = new platform::DirListBox(&form, kListRect, lists.reader);
+        int calls = 0;
+        folders->onChange = [&] { ++calls; };
+        finishListings();
+
+        lists.source->hold("/slow");
+        files->setPath("/slow", [&](bool) { ++calls; });
+        folders->setPath("/slow", [&](bool) { ++calls; });
+        QTRY_COMPARE(lists.source->passes("/slow"), 1);
+        delete files;
+        delete folders;
+        lists.source->release("/slow");
+        finishListings();
+        QCOMPARE(calls, 0);
+
+        // The reader goes on serving the lists that remain.
+        platform::FileListBox other(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        QVERIFY(openAndWait(other, "/slow"));
+        QCOMPARE(listed(other), QStringList({"s.mp3"}));
+    }
+
+    void cutOffNamesShowWholeInATooltip_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("tip");
+        const QString longName = QStringLiteral("一首名字非常非常长的江湖曲子用来试试列表宽度的文件名");
+        QTest::newRow("file, whole") << "files" << "短曲.mp3" << false;
+        QTest::newRow("file, cut off") << "files" << longName + ".mp3" << true;
+        QTest::newRow("folder, whole") << "folders" << "短曲" << false;
+        QTest::newRow("folder, cut off") << "folders" << longName << true;
+    }
+
+    void cutOffNamesShowWholeInATooltip()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, name);
+        QFETCH(bool, tip);
+        Lists lists;
+        lists.source->addFolder("/", {name, "z"}, {name, "z.mp3"});
+        platform::Form form(6000, 6000);
+        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        platform::DirListBox folders(&form, {0, 3000, 3000, 3000}, lists.reader);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitFor([&] { return files.ListCount() > 0 && subfolders(folders).size() == 2; }));
+
+        // The row of the name (the other one, "z", sorts first).
+        QAbstractItemView *view = &files;
+        QRect row = files.visualRect(files.model()->index(int(listed(files).indexOf(name)), 0));
+        if (list == QLatin1String("folders")) {
+            view = &folders;
+            row = folders.visualItemRect(folders.currentItem()->child(int(subfolders(folders).indexOf(name))));
+        }
+        QToolTip::hideText();
+        const QPoint at = row.center();
+        QHelpEvent ask(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &ask);
+        // A tooltip may fade in.
+        QCOMPARE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == name; }, tip ? 2000 : 300), tip);
+        // Away from every name, the tooltip goes.
+        const QPoint below(10, view->viewport()->height() - 2);
+        QHelpEvent away(QEvent::ToolTip, below, view->viewport()->mapToGlobal(below));
+        QApplication::sendEvent(view->viewport(), &away);
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // What the details hook says of a file joins its cut-off name once it has answered; the
+    // hook is asked once for each file of a listing, again after the list moves on.
+    void aCutOffFileNameShowsItsDetails()
+    {
+        const QString name = QStringLiteral("一首名字非常非常长的江湖曲子用来试试列表宽度的文件名.mp3");
+        Lists lists;
+        lists.source->addFolder("/", {"again"}, {name});
+        lists.source->addFolder("/again", {}, {name});
+        platform::Form form(6000, 6000);
+        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        QStringList asked;
+        QList<platform::FileListBox::DetailsReply> replies;
+        files.fileDetails = [&](const QString &path, platform::FileListBox::DetailsReply reply) {
+            asked << path;
+            replies << reply;
+        };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitFor([&] { return files.ListCount() == 1; }));
+        const auto ask = [&] {
+            const QPoint at = files.visualRect(files.model()->index(0, 0)).center();
+            QHelpEvent help(QEvent::ToolTip, at, files.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(files.viewport(), &help);
+        };
+        QToolTip::hideText();
+        ask();
+        QTRY_COMPARE(QToolTip::text(), name);
+        QCOMPARE(asked, QStringList{"/" + name});
+        replies.first()(QStringLiteral("标题：竹林听风"));
+        QTRY_COMPARE(QToolTip::text(), name + QStringLiteral("\n标题：竹林听风"));
+        ask();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(QToolTip::text(), name + QStringLiteral("\n标题：竹林听风"));
+
+        QVERIFY(openAndWait(files, QStringLiteral("/again")));
+        replies.first()(QStringLiteral("来得太迟")); // an answer for the listing before
+        QToolTip::hideText();
+        ask();
+        QCOMPARE(asked, (QStringList{"/" + name, "/again/" + name}));
+        QTRY_COMPARE(QToolTip::text(), name);
+    }
+
+    void folderListShowsThePathAndOpensSubfoldersOnDoubleClick()
+    {
+        QTemporaryDir dir;
+        const QString root = QDir(dir.path()).canonicalPath();
+        for (const char *name : {"beta", "Alpha", ".hidden"})
+            QVERIFY(QDir(root).mkdir(QString::fromLatin1(name)));
+        touch(root + "/file.mp3");
+
+        platform::FolderReader reader(std::make_shared<platform::FileSystemSource>());
+        platform::Form form(6000, 6000);
+        platform::DirListBox list(&form, kListRect, reader);
+        int changes = 0;
+        list.onChange = [&] { ++changes; };
+        QVERIFY(openAndWait(list, root));
+        QCOMPARE(changes, 1);
+
+        // The chain from the root down to the folder, then its subfolders one level deeper.
+        QStringList chain;
+        QTreeWidgetItem *item = list.topLevelItem(0);
+        QCOMPARE(list.topLevelItemCount(), 1);
+        QCOMPARE(item->text(0), QStringLiteral("/"));
+        const QStringList parts = root.split('/', Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            item = item->child(0);
+            QVERIFY(item);
+            chain << item->text(0);
+        }
+        QCOMPARE(chain, parts);
+        QCOMPARE(list.currentItem(), item);
+        QCOMPARE(subfolders(list), QStringList({"Alpha", "beta"}));
+
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QPoint beta = list.visualItemRect(item->child(1)).center();
+        // A double-click is a press, a release and the double-click of the second press.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, beta);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, beta);
+        QTRY_COMPARE(list.Path(), root + "/beta");
+        QCOMPARE(changes, 2);
+
+        // Up again through the chain; opening the folder already shown is no change.
+        QVERIFY(openAndWait(list, root));
+        QVERIFY(openAndWait(list, root));
+        QCOMPARE(changes, 3);
+        QVERIFY(openAndWait(list, "/"));
+        QCOMPARE(list.Path(), QStringLiteral("/"));
+        QCOMPARE(list.currentItem(), list.topLevelItem(0));
+
+        // Enter opens the current folder as well.
+        list.setFocus();
+        list.setCurrentItem(list.topLevelItem(0)->child(0));
+        const QString first = list.topLevelItem(0)->child(0)->text(0);
+        QTest::keyClick(&list, Qt::Key_Return);
+        QTRY_COMPARE(list.Path(), "/" + first);
+    }
+
+    // In a folder with more subfolders than the list can show, opening it keeps the way up
+    // (its parent) and the folder itself in sight; a folder that fails to open leaves the
+    // folder that is shown highlighted, not the row that was double-clicked.
+    void folderListKeepsItsBearings()
+    {
+        QTemporaryDir dir;
+        const QString many = QDir(dir.path()).canonicalPath() + QStringLiteral("/many");
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(QDir().mkpath(many + QStringLiteral("/sub%1").arg(i, 2, 10, QLatin1Char('0'))));
+
+        platform::FolderReader reader(std::make_shared<platform::FileSystemSource>());
+        platform::Form form(6000, 6000);
+        platform::DirListBox list(&form, {0, 0, 2175, 2400}, reader); // the player's folder list
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(openAndWait(list, many));
+        const auto inSight = [&](const QTreeWidgetItem *item) {
+            return item && list.viewport()->rect().contains(list.visualItemRect(item));
+        };
+        QTreeWidgetItem *shown = list.currentItem();
+        QVERIFY(shown);
+        QCOMPARE(shown->text(0), QStringLiteral("many"));
+        QCOMPARE(shown->childCount(), 60);
+        QVERIFY2(inSight(shown->parent()), "the parent folder scrolled out of view");
+        QVERIFY2(inSight(shown), "the current folder scrolled out of view");
+        QVERIFY(inSight(shown->child(0)));
+
+        // A subfolder removed after it was listed: the double-click fails and says why.
+        QTreeWidgetItem *gone = shown->child(1);
+        QVERIFY(QDir(many + QStringLiteral("/sub01")).removeRecursively());
+        const QPoint at = list.visualItemRect(gone).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(list.currentItem(), gone);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(m_recorder.shown.size(), 1);
+        QVERIFY2(m_recorder.shown[0].prompt.contains(QStringLiteral("不存在")),
+                 qPrintable(m_recorder.shown[0].prompt));
+        QCOMPARE(list.Path(), many);
+        QVERIFY(list.currentItem());
+        QCOMPARE(list.currentItem()->text(0), QStringLiteral("many"));
+        QCOMPARE(list.selectedItems(), QList<QTreeWidgetItem *>({list.currentItem()}));
+    }
+
+    void browsableVolumes_data()
+    {
+        QTest::addColumn<QList<MountPoint>>("mounts");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList rootAndHome = {"/ 系统=/", "主文件夹=/home/li"};
+        QTest::newRow("pseudo and system mounts left out")
+            << QList<MountPoint>{{"/", "ext4", "", true},
+                                 {"/proc", "proc", "", true},
+                                 {"/sys/fs/cgroup", "cgroup2", "", true},
+                                 {"/dev/shm", "tmpfs", "", true},
+                                 {"/boot/efi", "vfat", "EFI", true},
+                                 {"/mnt/sandbox", "tmpfs", "", true},
+                                 {"/snap/core/1", "squashfs", "", true}}
+            << "/home/li" << rootAndHome;
+        QTest::newRow("removable media by label or folder name, sorted")
+            << QList<MountPoint>{{"/", "overlay", "", true},
+                                 {"/media/li/MUSIC", "vfat", "音乐盘", true},
+                                 {"/run/media/li/disc", "iso9660", "", true},
+                                 {"/mnt/backup", "ext4", "Backup", true}}
+            << "/home/li"
+            << (rootAndHome + QStringList{"Backup=/mnt/backup", "disc=/run/media/li/disc",
+                                          "音乐盘=/media/li/MUSIC"});
+        QTest::newRow("a medium that is not ready is left out")
+            << QList<MountPoint>{{"/media/li/CD", "iso9660", "CD", false}} << "/home/li/"
+            << rootAndHome;
+        QTest::newRow("home at the root is the root")
+            << QList<MountPoint>{} << "/" << QStringList{"/ 系统=/"};
+    }
+
+    void browsableVolumes()
+    {
+        QFETCH(QList<MountPoint>, mounts);
+        QFETCH(QString, home);
+        QFETCH(QStringList, expected);
+        QCOMPARE(names(platform::browsableVolumes(mounts, home)), expected);
+    }
+
+    void driveStandsForTheCurrentFolderOnItsOwnDriveAndTheRootElsewhere()
+    {
+        FakeDirectorySource source("/home/li/music");
+        source.volumeList = {{"/ 系统", "/"}, {"主文件夹", "/home/li"}, {"STICK", "/media/li/STICK"}};
+        platform::Form form(6000, 6000);
+        platform::DriveListBox drives(&form, {0, 0, 2000, 300}, source);
+        QStringList changes;
+        drives.onChange = [&] { changes << drives.Drive() + QLatin1Char('>') + drives.DriveFolder(); };
+
+        QCOMPARE(drives.Drive(), QStringLiteral("主文件夹"));
+        QCOMPARE(drives.DriveFolder(), QStringLiteral("/home/li/music"));
+        drives.setCurrentIndex(2);
+        drives.setCurrentIndex(2);
+        drives.setCurrentIndex(0);
+        drives.setCurrentIndex(1);
+        QCOMPARE(changes, QStringList({"STICK>/media/li/STICK", "/ 系统>/", "主文件夹>/home/li/music"}));
+
+        // Putting the list back on a folder's drive raises no change.
+        drives.showDriveOf("/media/li/STICK/albums");
+        QCOMPARE(drives.Drive(), QStringLiteral("STICK"));
+        drives.showDriveOf("/usr/share");
+        QCOMPARE(drives.Drive(), QStringLiteral("/ 系统"));
+        QCOMPARE(changes.size(), 3);
+    }
+
+    void joinPathPutsOneSeparatorBetween_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("root") << "/" << "/a.mp3";
+        QTest::newRow("below the root") << "/music" << "/music/a.mp3";
+        QTest::newRow("deeper") << "/home/li/歌" << "/home/li/歌/a.mp3";
+    }
+
+    void joinPathPutsOneSeparatorBetween()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, joined);
+        QCOMPARE(platform::joinPath(folder, "a.mp3"), joined);
+    }
+
+private:
+    MessageBoxRecorder m_recorder;
+};
+
+WUXIA_TEST_MAIN(TestListBoxes)
+#include "tst_listboxes.moc"
