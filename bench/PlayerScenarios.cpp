@@ -24,6 +24,7 @@
 #include "guide/Form1.h"
 #include "controls/Label.h"
 #include "media/MediaPlayer.h"
+#include "controls/MultiLineTextBox.h"
 #include "controls/TextBox.h"
 #include "registry/WindowRegistry.h"
 #include "player/mp3test.h"
@@ -315,7 +316,7 @@ int runMemoryPlay(int argc, char **argv)
     if (argc < 3)
         return 2;
     const QString mp3 = QString::fromLocal8Bit(argv[2]);
-    platform::Application application(argc, argv);
+    runtime::Application application(argc, argv);
     Windows windows;
     if (!windows.showGuide())
         return fail("the guide window was not shown");
@@ -342,7 +343,7 @@ int runFolder(int argc, char **argv)
     const QString folder = QDir::cleanPath(QString::fromLocal8Bit(argv[2]));
     const int expected = std::atoi(argv[3]);
     const bool inputWait = argc > 4 && std::strcmp(argv[4], "wait") == 0;
-    platform::Application application(argc, argv);
+    runtime::Application application(argc, argv);
     Windows windows;
     if (!windows.showPlayer())
         return fail("the player window was not shown");
@@ -357,11 +358,11 @@ int runFolder(int argc, char **argv)
         const double asked = wallMs();
         QMetaObject::invokeMethod(
                 player.Dir1,
-                [&] { platform::runHandler([&] { player.Dir1->setPath(folder); }); },
+                [&] { runtime::runHandler([&] { player.Dir1->setPath(folder); }); },
                 Qt::QueuedConnection);
         keys.start(5);
-        if (!pumpUntil([&] { return player.File1->Path() == folder
-                                    && player.File1->ListCount() == expected; }, 10000))
+        if (!pumpUntil([&] { return player.File1->path() == folder
+                                    && player.File1->count() == expected; }, 10000))
             return fail("the file list did not fill after the folder opened");
         QCoreApplication::processEvents(); // the list's delayed layout
         const double opened = wallMs() - asked;
@@ -372,7 +373,7 @@ int runFolder(int argc, char **argv)
                     keys.longest, keys.first, keys.handled, opened);
     } else {
         player.Dir1->showPath(folder);
-        if (!pumpUntil([&] { return player.Dir1->Path() == folder; }, 10000))
+        if (!pumpUntil([&] { return player.Dir1->path() == folder; }, 10000))
             return fail("the folder list cannot open the folder");
     }
 
@@ -384,14 +385,14 @@ int runFolder(int argc, char **argv)
     const double raw = wallMs() - rawStart;
     const double start = wallMs();
     player.Dir1_Change();
-    if (!pumpUntil([&] { return player.File1->ListCount() == expected; }, 10000))
+    if (!pumpUntil([&] { return player.File1->count() == expected; }, 10000))
         return fail("the file list does not hold every file");
     QCoreApplication::processEvents(); // the list's delayed layout
     const double listed = wallMs() - start;
-    if (player.File1->Path() != folder)
+    if (player.File1->path() != folder)
         return fail("the file list is not at the folder");
     std::printf("folder_ms %.3f\nraw_ms %.3f\nentries %ld\nlisted %d\n", listed, raw, entries,
-                player.File1->ListCount());
+                player.File1->count());
     return 0;
 }
 
@@ -400,7 +401,7 @@ int runPlay(int argc, char **argv)
     if (argc < 3)
         return 2;
     const QString mp3 = QString::fromLocal8Bit(argv[2]);
-    platform::Application application(argc, argv);
+    runtime::Application application(argc, argv);
     MonitorRecorder recorder;
     if (!recorder.start())
         return fail("parec or pacat cannot start");
@@ -462,7 +463,7 @@ int runSoakPlayer(int argc, char **argv)
     // "open-close": the same cycles without playing, to tell the window's share from the
     // player's.
     const bool play = !(argc > 4 && std::strcmp(argv[4], "open-close") == 0);
-    platform::Application application(argc, argv);
+    runtime::Application application(argc, argv);
     Windows windows;
     if (!windows.showGuide())
         return fail("the guide window was not shown");

@@ -20,7 +20,7 @@ namespace bench {
 
 int runSoakTopics(int argc, char **argv)
 {
-    platform::Application application(argc, argv);
+    runtime::Application application(argc, argv);
     Windows windows;
     if (!windows.showGuide())
         return 1;

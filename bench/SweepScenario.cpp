@@ -23,16 +23,16 @@ namespace bench {
 namespace {
 
 // Stands in for the guide window; its loading marks the end of the reveal.
-class EndMarker : public platform::FormClass
+class EndMarker : public runtime::FormClass
 {
 public:
     explicit EndMarker(double &endCpuMs) : m_endCpuMs(endCpuMs) {}
 
 protected:
-    platform::Form *Load() override
+    runtime::Form *load() override
     {
         m_endCpuMs = cpuMs();
-        return new platform::Form(150, 150);
+        return new runtime::Form(150, 150);
     }
 
 private:
@@ -42,19 +42,19 @@ private:
 double timeReveal()
 {
     double endCpu = 0;
-    app::WindowRegistry registry;
-    registry.define(app::WindowClass::frmIntro,
-                    [](app::WindowRegistry &r) { return std::make_unique<intro::frmIntro>(r); });
-    registry.define(app::WindowClass::Form1, [&](app::WindowRegistry &) {
+    registry::WindowRegistry registry;
+    registry.define(registry::WindowClass::frmIntro,
+                    [](registry::WindowRegistry &r) { return std::make_unique<intro::frmIntro>(r); });
+    registry.define(registry::WindowClass::Form1, [&](registry::WindowRegistry &) {
         return std::make_unique<EndMarker>(endCpu);
     });
-    registry.Show(app::WindowClass::frmIntro);
-    auto &intro = static_cast<intro::frmIntro &>(registry.instance(app::WindowClass::frmIntro));
+    registry.show(registry::WindowClass::frmIntro);
+    auto &intro = static_cast<intro::frmIntro &>(registry.instance(registry::WindowClass::frmIntro));
     intro.Timer1->setEnabled(false);
     QCoreApplication::processEvents(); // the window's first paint is not part of the reveal
     const double start = cpuMs();
     intro.Timer1_Timer();
-    registry.Unload(app::WindowClass::Form1);
+    registry.unload(registry::WindowClass::Form1);
     QCoreApplication::processEvents();
     return endCpu - start;
 }
@@ -93,9 +93,9 @@ double timePlainLines(const QImage &picture)
 
 int runSweep(int argc, char **argv)
 {
-    platform::Application application(argc, argv);
+    runtime::Application application(argc, argv);
     application.setFramePaced(false);
-    const QImage picture = platform::decodePicture(assets::bytes(assets::Asset::IntroPicture));
+    const QImage picture = runtime::decodePicture(assets::bytes(assets::Asset::IntroPicture));
     // One round first, so both sides run with warm caches and lazily built state.
     timeReveal();
     timePlainLines(picture);

@@ -46,7 +46,7 @@ std::pair<double, QString> awaitRecorder(const QString &out, int linesBefore)
 
 int runTheme(int argc, char **argv)
 {
-    platform::Application application(argc, argv);
+    runtime::Application application(argc, argv);
     const QString out = qEnvironmentVariable("BENCH_RECORDER_OUT");
     QFile::remove(out);
     Windows windows;

@@ -17,7 +17,7 @@
 namespace bench {
 
 // A message box would wait for a user who is not there: it is printed and counted instead.
-class PrintedMessages : public platform::MessageBoxes
+class PrintedMessages : public runtime::MessageBoxes
 {
 public:
     void show(const QString &prompt, int, const QString &, QWidget *) override
@@ -32,39 +32,39 @@ public:
 struct Windows {
     Windows()
     {
-        registry.define(app::WindowClass::Form1,
-                        [](app::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
-        registry.define(app::WindowClass::mp3test, [](app::WindowRegistry &r) {
+        registry.define(registry::WindowClass::Form1,
+                        [](registry::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
+        registry.define(registry::WindowClass::mp3test, [](registry::WindowRegistry &r) {
             return std::make_unique<player::mp3test>(r);
         });
-        if (auto *application = platform::Application::current())
+        if (auto *application = runtime::Application::current())
             application->setMessageBoxes(&messages);
     }
     guide::Form1 &guide()
     {
-        return static_cast<guide::Form1 &>(registry.instance(app::WindowClass::Form1));
+        return static_cast<guide::Form1 &>(registry.instance(registry::WindowClass::Form1));
     }
     player::mp3test &player()
     {
-        return static_cast<player::mp3test &>(registry.instance(app::WindowClass::mp3test));
+        return static_cast<player::mp3test &>(registry.instance(registry::WindowClass::mp3test));
     }
     bool showGuide()
     {
-        registry.Show(app::WindowClass::Form1);
+        registry.show(registry::WindowClass::Form1);
         return QTest::qWaitForWindowExposed(guide().window().windowHandle());
     }
     bool showPlayer()
     {
-        registry.Show(app::WindowClass::mp3test);
+        registry.show(registry::WindowClass::mp3test);
         return QTest::qWaitForWindowExposed(player().window().windowHandle());
     }
 
     PrintedMessages messages;
-    app::WindowRegistry registry;
+    registry::WindowRegistry registry;
 };
 
 // A left click on a hotspot, through its window as the pointer would give it.
-inline void clickHotspot(const platform::Label &hotspot)
+inline void clickHotspot(const controls::Label &hotspot)
 {
     QWidget *form = hotspot.window();
     const QPoint at = hotspot.mapTo(form, hotspot.rect().center());

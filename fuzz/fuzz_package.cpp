@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray object = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
-        const package::Package split = package::Package::split(object);
-        const package::CompoundFile file(split.compoundFile);
+        const compoundfile::Package split = compoundfile::Package::split(object);
+        const compoundfile::CompoundFile file(split.compoundFile);
         qint64 total = 0;
         for (const auto &stream : file.streams()) {
             const QByteArray bytes = file.read(stream);
@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Streams may share sectors only within what the file holds.
         if (total > qint64(file.streams().size()) * split.compoundFile.size())
             std::abort();
-        const package::PackagedFile packaged = package::PackagedFile::parse(file.read(QStringLiteral("\001Ole10Native")));
+        const compoundfile::PackagedFile packaged = compoundfile::PackagedFile::parse(file.read(QStringLiteral("\001Ole10Native")));
         if (packaged.contents.size() > split.compoundFile.size() || packaged.trailingBytes < 0)
             std::abort();
         packaged.labelText();
-    } catch (const package::FormatError &) {
+    } catch (const compoundfile::FormatError &) {
     }
     return 0;
 }

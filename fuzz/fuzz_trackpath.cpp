@@ -36,7 +36,7 @@
 
 namespace {
 
-class SilentMessages : public platform::MessageBoxes
+class SilentMessages : public runtime::MessageBoxes
 {
 public:
     void show(const QString &, int, const QString &, QWidget *) override {}
@@ -55,8 +55,8 @@ public:
     QString source;
 };
 
-platform::Application *g_app = nullptr;
-app::WindowRegistry *g_registry = nullptr;
+runtime::Application *g_app = nullptr;
+registry::WindowRegistry *g_registry = nullptr;
 FakeDirectorySource *g_source = nullptr;
 RecordingComponent *g_component = nullptr;
 
@@ -96,10 +96,10 @@ void settle()
 
 void checkTogether(const player::mp3test &w)
 {
-    if (!isCleanAbsolute(w.Dir1->Path()))
-        fail("folder list path", w.Dir1->Path());
-    if (w.File1->Path() != w.Dir1->Path())
-        fail("file list apart from folder list", w.File1->Path() + QStringLiteral(" | ") + w.Dir1->Path());
+    if (!isCleanAbsolute(w.Dir1->path()))
+        fail("folder list path", w.Dir1->path());
+    if (w.File1->path() != w.Dir1->path())
+        fail("file list apart from folder list", w.File1->path() + QStringLiteral(" | ") + w.Dir1->path());
 }
 
 } // namespace
@@ -107,10 +107,10 @@ void checkTogether(const player::mp3test &w)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_app = new platform::Application(*argc, *argv);
+    g_app = new runtime::Application(*argc, *argv);
     g_app->setMessageBoxes(new SilentMessages);
-    g_registry = new app::WindowRegistry;
-    g_registry->define(app::WindowClass::mp3test, [](app::WindowRegistry &r) {
+    g_registry = new registry::WindowRegistry;
+    g_registry->define(registry::WindowClass::mp3test, [](registry::WindowRegistry &r) {
         auto source = std::make_unique<FakeDirectorySource>();
         g_source = source.get();
         return std::make_unique<player::mp3test>(
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
                 return g_component;
             });
     });
-    g_registry->instance(app::WindowClass::mp3test);
+    g_registry->instance(registry::WindowClass::mp3test);
     return 0;
 }
 
@@ -155,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     listingFor(QDir::cleanPath(current));
     listingFor(QStringLiteral("/"));
 
-    player::mp3test &w = static_cast<player::mp3test &>(g_registry->instance(app::WindowClass::mp3test));
-    g_registry->Show(app::WindowClass::mp3test);
+    player::mp3test &w = static_cast<player::mp3test &>(g_registry->instance(registry::WindowClass::mp3test));
+    g_registry->show(registry::WindowClass::mp3test);
     settle();
     checkTogether(w);
 
@@ -165,37 +165,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         bool numberOk = false;
         const int n = arg.toInt(&numberOk);
         if (line.startsWith(QLatin1String("o ")) && numberOk && n >= 0 && n < subfolders.size()) {
-            const QString next = platform::joinPath(w.Dir1->Path(), subfolders[n]);
+            const QString next = files::joinPath(w.Dir1->path(), subfolders[n]);
             listingFor(next);
             g_app->runHandler([&] { w.Dir1->setPath(next); });
         } else if (line.startsWith(QLatin1String("p "))) {
-            listingFor(QDir::cleanPath(QDir(w.Dir1->Path()).absoluteFilePath(arg)));
+            listingFor(QDir::cleanPath(QDir(w.Dir1->path()).absoluteFilePath(arg)));
             g_app->runHandler([&] { w.Dir1->setPath(arg); });
         } else if (line.startsWith(QLatin1String("v ")) && numberOk && n >= 0 && n < w.Drive1->count()) {
             g_app->runHandler([&] { w.Drive1->setCurrentIndex(n); });
-        } else if (line.startsWith(QLatin1String("s ")) && numberOk && n >= 0 && n < w.File1->ListCount()) {
+        } else if (line.startsWith(QLatin1String("s ")) && numberOk && n >= 0 && n < w.File1->count()) {
             // A mouse click on the entry, as the user makes it (also on the entry already chosen).
             const QModelIndex entry = w.File1->model()->index(n, 0);
             w.File1->scrollTo(entry);
             QTest::mouseClick(w.File1->viewport(), Qt::LeftButton, {}, w.File1->visualRect(entry).center());
-            const QString expected = w.Dir1->Path() == QLatin1String("/")
-                ? w.Dir1->Path() + w.File1->FileName()
-                : w.Dir1->Path() + QLatin1Char('/') + w.File1->FileName();
-            if (w.Text1->Text() != expected)
-                fail("path box", w.Text1->Text() + QStringLiteral(" | ") + expected);
-            if (!w.File1->FileName().endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
-                fail("listed a file outside the pattern", w.File1->FileName());
+            const QString expected = w.Dir1->path() == QLatin1String("/")
+                ? w.Dir1->path() + w.File1->selectedName()
+                : w.Dir1->path() + QLatin1Char('/') + w.File1->selectedName();
+            if (w.Text1->text() != expected)
+                fail("path box", w.Text1->text() + QStringLiteral(" | ") + expected);
+            if (!w.File1->selectedName().endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+                fail("listed a file outside the pattern", w.File1->selectedName());
         } else if (line.startsWith(QLatin1String("t "))) {
             w.Text1->setText(arg);
         } else if (line == QLatin1String("P")) {
             g_app->runHandler([&] { w.Command1_Click(); });
-            if (g_component->source != w.Text1->Text())
+            if (g_component->source != w.Text1->text())
                 fail("play changed the path", g_component->source);
         }
         settle();
         checkTogether(w);
     }
-    g_registry->Unload(app::WindowClass::mp3test);
+    g_registry->unload(registry::WindowClass::mp3test);
     // An unloaded window goes when the event loop gets back to it; here that is now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;

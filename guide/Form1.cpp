@@ -4,11 +4,11 @@
 #include "runtime/Colors.h"
 #include "controls/CommandButton.h"
 #include "controls/Label.h"
-#include "runtime/MsgBox.h"
+#include "runtime/MessageBoxes.h"
 #include "desktop/OleContainer.h"
 #include "controls/PictureBox.h"
 #include "runtime/Pictures.h"
-#include "controls/TextBox.h"
+#include "controls/MultiLineTextBox.h"
 
 #include <QWidget>
 
@@ -16,7 +16,7 @@
 
 namespace guide {
 
-using platform::TwipsRect;
+using runtime::TwipsRect;
 
 namespace {
 
@@ -78,38 +78,38 @@ const QString kHelpTitle = QStringLiteral("帮助");
 
 } // namespace
 
-platform::Form *Form1::Load()
+runtime::Form *Form1::load()
 {
-    platform::Form *form = createSkinnedWindow({
+    runtime::Form *form = createSkinnedWindow({
         kClientWidth,
         kClientHeight,
-        platform::decodePicture(assets::bytes(assets::Asset::GuideSkin)),
-        platform::decodePicture(assets::bytes(assets::Asset::GuideSkinPressed)),
+        runtime::decodePicture(assets::bytes(assets::Asset::GuideSkin)),
+        runtime::decodePicture(assets::bytes(assets::Asset::GuideSkinPressed)),
         kPicture1,
         kPicture2,
     });
     form->setCaption(QStringLiteral("Form1"));
     form->setAccessibleName(kAccessibleName);
     form->setAccessibleDescription(kPaintedText);
-    form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::GuideIcon)));
+    form->setIcon(runtime::decodeIcon(assets::bytes(assets::Asset::GuideIcon)));
     // Alt+F4 or a task switcher's close does what the painted close button does.
     form->onCloseRequest = [this] { Label2_Click(); };
-    for (platform::PictureBox *holder : {Picture1, Picture2})
-        holder->setBackColor(platform::SystemWindowBackground);
+    for (controls::PictureBox *holder : {Picture1, Picture2})
+        holder->setBackColor(runtime::SystemWindowBackground);
 
-    Text1 = new platform::MultiLineTextBox(form, kPane);
+    Text1 = new controls::MultiLineTextBox(form, kPane);
     Text1->setBackColor(kWalkthroughBackColor);
-    Text1->setForeColor(platform::SystemWindowText);
+    Text1->setForeColor(runtime::SystemWindowText);
     Text1->setText(assets::walkthroughText());
     Text1->setAccessibleName(kText1Name);
 
-    Text2 = new platform::MultiLineTextBox(form, kPane);
-    Text2->setBackColor(platform::SystemWindowBackground);
-    Text2->setForeColor(platform::SystemWindowText);
+    Text2 = new controls::MultiLineTextBox(form, kPane);
+    Text2->setBackColor(runtime::SystemWindowBackground);
+    Text2->setForeColor(runtime::SystemWindowText);
     Text2->setAccessibleName(kText2Name);
     Text2->hide();
 
-    platform::CommandButton **commands[TopicCount] = {&Command1, &Command2, &Command3, &Command4,
+    controls::CommandButton **commands[TopicCount] = {&Command1, &Command2, &Command3, &Command4,
                                                       &Command5, &Command6, &Command7, &Command8};
     void (Form1::*actions[TopicCount])() = {
         &Form1::Command1_Click, &Form1::Command2_Click, &Form1::Command3_Click,
@@ -117,26 +117,26 @@ platform::Form *Form1::Load()
         &Form1::Command7_Click, &Form1::Command8_Click,
     };
     for (int i = 0; i < TopicCount; ++i) {
-        auto *button = new platform::CommandButton(form, kCommand[i],
+        auto *button = new controls::CommandButton(form, kCommand[i],
                                                    QStringLiteral("Command%1").arg(i + 1));
         button->onClick = [this, action = actions[i]] { (this->*action)(); };
         button->hide();
         *commands[i] = button;
     }
 
-    OLE1 = new platform::OleContainer(form);
+    OLE1 = new desktop::OleContainer(form);
     OLE1->setObject(assets::bytes(assets::Asset::ThemeMusicPackage));
     OLE1->setSourceDoc(kThemeMusicSource);
 
     const QCursor titlePointer =
-        platform::pointerFromIcon(assets::bytes(assets::Asset::TitlePointer));
-    Label2 = new platform::Label(form, kLabel2);
-    Label3 = new platform::Label(form, kLabel3);
-    Label4 = new platform::Label(form, kLabel4);
+        runtime::pointerFromIcon(assets::bytes(assets::Asset::TitlePointer));
+    Label2 = new controls::Label(form, kLabel2);
+    Label3 = new controls::Label(form, kLabel3);
+    Label4 = new controls::Label(form, kLabel4);
     Label2->setAccessibleName(kLabel2Name);
     Label3->setAccessibleName(kLabel3Name);
     Label4->setAccessibleName(kLabel4Name);
-    for (platform::Label *title : {Label2, Label3, Label4})
+    for (controls::Label *title : {Label2, Label3, Label4})
         title->setPointer(titlePointer);
     Label2->onClick = [this] { Label2_Click(); };
     Label3->onClick = [this] { Label3_Click(); };
@@ -206,11 +206,11 @@ void Form1::Label1_Click(int Index)
     if (Index == 7) Command8_Click();
 }
 
-void Form1::Label2_Click() { Unload(); }
+void Form1::Label2_Click() { unload(); }
 
-void Form1::Label3_Click() { MsgBox(kMinimisePrompt, platform::MsgBoxStop, kMinimiseTitle); }
+void Form1::Label3_Click() { showMessage(kMinimisePrompt, runtime::MessageStop, kMinimiseTitle); }
 
-void Form1::Label4_Click() { MsgBox(assets::helpText(), platform::MsgBoxInformation, kHelpTitle); }
+void Form1::Label4_Click() { showMessage(assets::helpText(), runtime::MessageInformation, kHelpTitle); }
 
 // The walkthrough pane is only ever hidden and shown again, so it comes back with the text,
 // scroll position and selection the user left; the topic pane starts from its beginning.
@@ -236,6 +236,6 @@ void Form1::Command6_Click() { showTopic(assets::cheatKeysText() + assets::playT
 
 void Form1::Command7_Click() { OLE1->DoVerb(); }
 
-void Form1::Command8_Click() { m_registry.Show(app::WindowClass::mp3test); }
+void Form1::Command8_Click() { m_registry.show(registry::WindowClass::mp3test); }
 
 } // namespace guide

@@ -6,12 +6,15 @@
 #include <array>
 #include <cstdint>
 
-namespace platform {
+namespace controls {
 class CommandButton;
 class Label;
 class MultiLineTextBox;
+} // namespace controls
+
+namespace desktop {
 class OleContainer;
-} // namespace platform
+} // namespace desktop
 
 namespace guide {
 
@@ -24,7 +27,7 @@ class Form1 : public skin::SkinnedWindow
 public:
     static constexpr int TopicCount = 8;
 
-    explicit Form1(app::WindowRegistry &registry) : m_registry(registry) {}
+    explicit Form1(registry::WindowRegistry &registry) : m_registry(registry) {}
 
     // Topic hotspots: pressed look while held, then the action of the topic's command.
     void Label1_MouseDown(int Index, int Button, int Shift, float X, float Y);
@@ -46,29 +49,29 @@ public:
     void Command8_Click(); // music player
 
     // The controls of the loaded window.
-    platform::MultiLineTextBox *Text1 = nullptr;
-    platform::MultiLineTextBox *Text2 = nullptr;
-    platform::CommandButton *Command1 = nullptr;
-    platform::CommandButton *Command2 = nullptr;
-    platform::CommandButton *Command3 = nullptr;
-    platform::CommandButton *Command4 = nullptr;
-    platform::CommandButton *Command5 = nullptr;
-    platform::CommandButton *Command6 = nullptr;
-    platform::CommandButton *Command7 = nullptr;
-    platform::CommandButton *Command8 = nullptr;
-    platform::OleContainer *OLE1 = nullptr;
-    std::array<platform::Label *, TopicCount> Label1 = {};
-    platform::Label *Label2 = nullptr;
-    platform::Label *Label3 = nullptr;
-    platform::Label *Label4 = nullptr;
+    controls::MultiLineTextBox *Text1 = nullptr;
+    controls::MultiLineTextBox *Text2 = nullptr;
+    controls::CommandButton *Command1 = nullptr;
+    controls::CommandButton *Command2 = nullptr;
+    controls::CommandButton *Command3 = nullptr;
+    controls::CommandButton *Command4 = nullptr;
+    controls::CommandButton *Command5 = nullptr;
+    controls::CommandButton *Command6 = nullptr;
+    controls::CommandButton *Command7 = nullptr;
+    controls::CommandButton *Command8 = nullptr;
+    desktop::OleContainer *OLE1 = nullptr;
+    std::array<controls::Label *, TopicCount> Label1 = {};
+    controls::Label *Label2 = nullptr;
+    controls::Label *Label3 = nullptr;
+    controls::Label *Label4 = nullptr;
 
 protected:
-    platform::Form *Load() override;
+    runtime::Form *load() override;
 
 private:
     void showTopic(const QString &text);
 
-    app::WindowRegistry &m_registry;
+    registry::WindowRegistry &m_registry;
 };
 
 } // namespace guide

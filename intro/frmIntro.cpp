@@ -10,7 +10,7 @@
 
 namespace intro {
 
-using platform::TwipsRect;
+using runtime::TwipsRect;
 
 namespace {
 
@@ -34,33 +34,33 @@ std::int16_t add16(std::int16_t a, std::int16_t b)
 {
     const int sum = int(a) + int(b);
     if (sum < INT16_MIN || sum > INT16_MAX)
-        throw platform::overflowError();
+        throw runtime::overflowError();
     return std::int16_t(sum);
 }
 
 } // namespace
 
-frmIntro::frmIntro(app::WindowRegistry &registry) : m_registry(registry) {}
+frmIntro::frmIntro(registry::WindowRegistry &registry) : m_registry(registry) {}
 
-platform::Form *frmIntro::Load()
+runtime::Form *frmIntro::load()
 {
-    auto *form = new platform::Form(kClientWidth, kClientHeight);
+    auto *form = new runtime::Form(kClientWidth, kClientHeight);
     form->setCaption(QStringLiteral("Form1"));
     form->setAccessibleName(kAccessibleName);
     form->setAccessibleDescription(kPaintedText);
-    form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::IntroIcon)));
+    form->setIcon(runtime::decodeIcon(assets::bytes(assets::Asset::IntroIcon)));
     form->setBackColor(kBlack);
-    form->setStartPosition(platform::StartPosition::CenterScreen);
+    form->setStartPosition(runtime::StartPosition::CenterScreen);
     // No onCloseRequest: the intro's only way out is the end of its reveal, so a close request
     // (which would arrive inside the reveal's event pump) is ignored.
 
-    Picture1 = new platform::PictureBox(form, kPicture1);
+    Picture1 = new controls::PictureBox(form, kPicture1);
     Picture1->setBackColor(kBlack);
-    Picture1->setBorder3D(true);
-    Picture1->setPicture(platform::decodePicture(assets::bytes(assets::Asset::IntroPicture)));
+    Picture1->setSunkenBorder(true);
+    Picture1->setPicture(runtime::decodePicture(assets::bytes(assets::Asset::IntroPicture)));
     Picture1->hide();
 
-    Timer1 = new platform::Timer(form, kTimerIntervalMs);
+    Timer1 = new runtime::Timer(form, kTimerIntervalMs);
     Timer1->onTimer = [this] { Timer1_Timer(); };
     return form;
 }
@@ -74,13 +74,13 @@ void frmIntro::Timer1_Timer()
     m_revealRunning = true;
     Timer1->setEnabled(false);
 
-    platform::PictureBox &source = *Picture1;
-    const QString eraseColor = platform::colorToText(window().BackColor());
+    controls::PictureBox &source = *Picture1;
+    const QString eraseColor = runtime::colorToText(window().backColor());
     RevealPicture(source, kFocusX, kFocusY, 0, 0, eraseColor);
     m_revealRunning = false;
 
-    Unload();
-    m_registry.Show(app::WindowClass::Form1);
+    unload();
+    m_registry.show(registry::WindowClass::Form1);
 }
 
 // The reveal:
@@ -89,35 +89,35 @@ void frmIntro::Timer1_Timer()
 //     draw a ray from the focal point to each row 0..height of the column in that pixel's
 //     colour, then an erase ray over the column's last ray in the background colour;
 //  3. closing pass: erase the rays of the last column, row by row, without pumping.
-void frmIntro::RevealPicture(platform::PictureBox &Source, std::int16_t FocusX,
+void frmIntro::RevealPicture(controls::PictureBox &Source, std::int16_t FocusX,
                              std::int16_t FocusY, std::int16_t DestLeft, std::int16_t DestTop,
                              const QString &EraseColor)
 {
-    platform::Form &surface = window();
-    surface.setScaleMode(platform::ScaleMode::Pixels);
-    Source.setScaleMode(platform::ScaleMode::Pixels);
-    Source.setAutoRedraw(true);
+    runtime::Form &surface = window();
+    surface.setScaleMode(runtime::ScaleMode::Pixels);
+    Source.setScaleMode(runtime::ScaleMode::Pixels);
+    Source.setOffscreenCopy(true);
 
-    const std::int16_t W = platform::toInt16(Source.ScaleWidth());
+    const std::int16_t W = runtime::toInt16(Source.drawingWidth());
     for (SweepIndex = 0; SweepIndex <= W;) {
-        platform::DoEvents();
-        const double height = Source.ScaleHeight();
+        runtime::pumpEvents();
+        const double height = Source.drawingHeight();
         const std::int16_t column = add16(DestLeft, SweepIndex);
         for (SweepRow = 0; SweepRow <= height; SweepRow += 1) {
-            const std::int32_t color = Source.Point(SweepIndex, float(SweepRow));
-            PixelColorText = platform::colorToText(color);
-            surface.Line(FocusX, FocusY, column, float(SweepRow + DestTop),
-                         platform::textToColor(PixelColorText));
+            const std::int32_t color = Source.colorAt(SweepIndex, float(SweepRow));
+            PixelColorText = runtime::colorToText(color);
+            surface.drawLine(FocusX, FocusY, column, float(SweepRow + DestTop),
+                         runtime::textToColor(PixelColorText));
         }
-        surface.Line(FocusX, FocusY, column, float(DestTop + double(Source.ScaleHeight())),
-                     platform::textToColor(EraseColor));
+        surface.drawLine(FocusX, FocusY, column, float(DestTop + double(Source.drawingHeight())),
+                     runtime::textToColor(EraseColor));
         SweepIndex = add16(SweepIndex, 1);
     }
 
-    const std::int16_t H = platform::toInt16(Source.ScaleHeight());
+    const std::int16_t H = runtime::toInt16(Source.drawingHeight());
     for (SweepIndex = 0; SweepIndex <= H;) {
-        surface.Line(FocusX, FocusY, float(DestLeft + double(Source.ScaleWidth())),
-                     add16(DestTop, SweepIndex), platform::textToColor(EraseColor));
+        surface.drawLine(FocusX, FocusY, float(DestLeft + double(Source.drawingWidth())),
+                     add16(DestTop, SweepIndex), runtime::textToColor(EraseColor));
         SweepIndex = add16(SweepIndex, 1);
     }
 }

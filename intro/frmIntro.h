@@ -5,25 +5,28 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace controls {
 class PictureBox;
+} // namespace controls
+
+namespace runtime {
 class Timer;
-} // namespace platform
+} // namespace runtime
 
 namespace intro {
 
 // The intro window: a small black window whose first timer tick reveals the intro picture
 // with a sweep of coloured rays, then hands over to the guide window.
-class frmIntro : public platform::FormClass
+class frmIntro : public runtime::FormClass
 {
 public:
-    explicit frmIntro(app::WindowRegistry &registry);
+    explicit frmIntro(registry::WindowRegistry &registry);
 
     void Timer1_Timer();
 
     // The controls of the loaded window.
-    platform::PictureBox *Picture1 = nullptr;
-    platform::Timer *Timer1 = nullptr;
+    controls::PictureBox *Picture1 = nullptr;
+    runtime::Timer *Timer1 = nullptr;
 
     // Sweep state, kept in the window as the reveal expects.
     std::int16_t SweepIndex = 0;
@@ -31,13 +34,13 @@ public:
     QString PixelColorText;
 
 protected:
-    platform::Form *Load() override;
+    runtime::Form *load() override;
 
 private:
-    void RevealPicture(platform::PictureBox &Source, std::int16_t FocusX, std::int16_t FocusY,
+    void RevealPicture(controls::PictureBox &Source, std::int16_t FocusX, std::int16_t FocusY,
                        std::int16_t DestLeft, std::int16_t DestTop, const QString &EraseColor);
 
-    app::WindowRegistry &m_registry;
+    registry::WindowRegistry &m_registry;
     bool m_revealRunning = false;
 };
 

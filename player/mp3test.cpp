@@ -18,7 +18,7 @@
 
 namespace player {
 
-using platform::TwipsRect;
+using runtime::TwipsRect;
 
 namespace {
 
@@ -98,15 +98,15 @@ QString trackDetails(const media::TrackTags &tags)
 
 } // namespace
 
-mp3test::mp3test(app::WindowRegistry &registry)
-    : mp3test(registry, std::make_unique<platform::FileSystemSource>(),
+mp3test::mp3test(registry::WindowRegistry &registry)
+    : mp3test(registry, std::make_unique<files::FileSystemSource>(),
               [](const QByteArray &state, QObject *owner) -> media::Dispatch * {
                   return new media::MediaPlayer(state, owner);
               })
 {
 }
 
-mp3test::mp3test(app::WindowRegistry &registry, std::unique_ptr<platform::DirectorySource> source,
+mp3test::mp3test(registry::WindowRegistry &registry, std::unique_ptr<files::DirectorySource> source,
                  MediaFactory mediaFactory)
     : m_registry(registry), m_source(std::move(source)), m_mediaFactory(std::move(mediaFactory))
 {
@@ -114,52 +114,52 @@ mp3test::mp3test(app::WindowRegistry &registry, std::unique_ptr<platform::Direct
 
 mp3test::~mp3test() = default;
 
-platform::Form *mp3test::Load()
+runtime::Form *mp3test::load()
 {
-    const QImage skin = platform::decodePicture(assets::bytes(assets::Asset::PlayerSkin));
-    const QImage pressed = platform::decodePicture(assets::bytes(assets::Asset::PlayerSkinPressed));
-    platform::Form *form = createSkinnedWindow(
+    const QImage skin = runtime::decodePicture(assets::bytes(assets::Asset::PlayerSkin));
+    const QImage pressed = runtime::decodePicture(assets::bytes(assets::Asset::PlayerSkinPressed));
+    runtime::Form *form = createSkinnedWindow(
         {kLayout.clientWidth, kLayout.clientHeight, skin, pressed, kLayout.Picture1, kLayout.Picture2});
     form->setCaption(kCaption);
     form->setAccessibleName(kCaption);
     form->setAccessibleDescription(kPaintedText);
-    form->setIcon(platform::decodeIcon(assets::bytes(assets::Asset::PlayerIcon)));
-    form->setStartPosition(platform::StartPosition::Manual, kLayout.left, kLayout.top);
+    form->setIcon(runtime::decodeIcon(assets::bytes(assets::Asset::PlayerIcon)));
+    form->setStartPosition(runtime::StartPosition::Manual, kLayout.left, kLayout.top);
     // A close request from the window manager goes back to the guide, as the back button does.
     form->onCloseRequest = [this] { Command3_Click(); };
 
     // The lists start at the process's current drive and folder; the folder and file lists
     // read folders through one reader, so a folder that opens is read once for both.
-    auto *reader = new platform::FolderReader(m_source, form);
-    Drive1 = new platform::DriveListBox(form, kLayout.Drive1, *m_source);
+    auto *reader = new files::FolderReader(m_source, form);
+    Drive1 = new controls::DriveListBox(form, kLayout.Drive1, *m_source);
     Drive1->onChange = [this] { Drive1_Change(); };
     Drive1->setAccessibleName(kDrive1Name);
-    File1 = new platform::FileListBox(form, kLayout.File1, *reader, kFilePattern);
+    File1 = new controls::FileListBox(form, kLayout.File1, *reader, kFilePattern);
     File1->onClick = [this] { File1_Click(); };
-    File1->onDblClick = [this] { File1_DblClick(); };
+    File1->onDoubleClick = [this] { File1_DblClick(); };
     // A cut-off name's tooltip tells the track's tags too, read off the window's thread.
-    File1->fileDetails = [list = File1](const QString &path, platform::FileListBox::DetailsReply reply) {
+    File1->fileDetails = [list = File1](const QString &path, controls::FileListBox::DetailsReply reply) {
         media::runOffThread<media::TrackTags>([path] { return media::readTrackTags(path); }, list,
                                               [reply](const media::TrackTags &tags) { reply(trackDetails(tags)); });
     };
     File1->setAccessibleName(kFile1Name);
-    Dir1 = new platform::DirListBox(form, kLayout.Dir1, *reader);
+    Dir1 = new controls::DirListBox(form, kLayout.Dir1, *reader);
     Dir1->onChange = [this] { Dir1_Change(); };
     Dir1->setAccessibleName(kDir1Name);
-    Text1 = new platform::TextBox(form, kLayout.Text1);
+    Text1 = new controls::TextBox(form, kLayout.Text1);
     // Enter in the path box plays what it names, as the play button does.
     Text1->onReturn = [this] { Command1_Click(); };
 
-    Command1 = new platform::CommandButton(form, kLayout.Command1, QStringLiteral("播放(&P)"));
+    Command1 = new controls::CommandButton(form, kLayout.Command1, QStringLiteral("播放(&P)"));
     Command1->onClick = [this] { Command1_Click(); };
     Command1->hide();
-    Command2 = new platform::CommandButton(form, kLayout.Command2, QStringLiteral("停止(&S)"));
+    Command2 = new controls::CommandButton(form, kLayout.Command2, QStringLiteral("停止(&S)"));
     Command2->onClick = [this] { Command2_Click(); };
     Command2->hide();
 
     ActiveMovie1 = m_mediaFactory(activeMovie1State(), form);
 
-    Label1 = new platform::Label(form, kLayout.Label1);
+    Label1 = new controls::Label(form, kLayout.Label1);
     Label1->setCaption(kFileNameCaption);
     Label1->setForeColor(kRed);
     // The caption names the path box for screen readers.
@@ -170,7 +170,7 @@ platform::Form *mp3test::Load()
                                   &mp3test::Label2_MouseDown, &mp3test::Label2_MouseUp,
                                   &mp3test::Label2_Click);
 
-    Command3 = new platform::CommandButton(form, kLayout.Command3, QStringLiteral("退出(&E)"));
+    Command3 = new controls::CommandButton(form, kLayout.Command3, QStringLiteral("退出(&E)"));
     Command3->onClick = [this] { Command3_Click(); };
     Command3->hide();
 
@@ -179,8 +179,8 @@ platform::Form *mp3test::Load()
     if (const auto *component = qobject_cast<const media::MediaPlayer *>(ActiveMovie1))
         new mediacontrols::MediaControls(form, kCaption, *component,
                                          {[this] { Command1_Click(); }, [this] { Command2_Click(); },
-                                          [this] { Show(); }});
-    auto *drop = new platform::FileDropTarget(form, kFilePattern);
+                                          [this] { show(); }});
+    auto *drop = new desktop::FileDropTarget(form, kFilePattern);
     drop->onDrop = [this](const QString &path) { Form_FileDrop(path); };
 
     // Screen readers read the window as it shows: the buttons top down (the hotspots'
@@ -199,9 +199,9 @@ void mp3test::Drive1_Change()
 {
     // A drive whose folder cannot be read has been reported; the drive list goes back to
     // the drive of the folder that the other two lists still show.
-    Dir1->setPath(Drive1->DriveFolder(), [this](bool opened) {
+    Dir1->setPath(Drive1->driveFolder(), [this](bool opened) {
         if (!opened)
-            Drive1->showDriveOf(Dir1->Path());
+            Drive1->showDriveOf(Dir1->path());
     });
 }
 
@@ -209,18 +209,18 @@ void mp3test::Dir1_Change()
 {
     // A folder that went away between the two lists has been reported; the folder and
     // drive lists go back to the folder that the file list still shows.
-    File1->setPath(Dir1->Path(), [this](bool listed) {
+    File1->setPath(Dir1->path(), [this](bool listed) {
         if (!listed) {
-            Dir1->showPath(File1->Path());
-            Drive1->showDriveOf(File1->Path());
+            Dir1->showPath(File1->path());
+            Drive1->showDriveOf(File1->path());
         }
     });
 }
 
 void mp3test::File1_Click()
 {
-    const QString P = Dir1->Path();
-    const QString N = File1->FileName();
+    const QString P = Dir1->path();
+    const QString N = File1->selectedName();
     if (P.right(1) == kSeparator)
         Text1->setText(P + N);
     else
@@ -252,7 +252,7 @@ void mp3test::Label2_Click(int Index)
 
 void mp3test::Command1_Click()
 {
-    ActiveMovie1->put(kSourceMember, media::Variant::fromString(Text1->Text()));
+    ActiveMovie1->put(kSourceMember, media::Variant::fromString(Text1->text()));
     ActiveMovie1->put(kStartSwitchMember, media::Variant::fromBool(true));
 }
 
@@ -263,7 +263,7 @@ void mp3test::Command2_Click()
 
 void mp3test::Command3_Click()
 {
-    Unload();
+    unload();
 }
 
 void mp3test::Form_FileDrop(const QString &Path)

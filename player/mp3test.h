@@ -9,16 +9,18 @@
 #include <functional>
 #include <memory>
 
-namespace platform {
+namespace controls {
 class CommandButton;
 class DirListBox;
-class DirectorySource;
 class DriveListBox;
 class FileListBox;
-class FolderReader;
 class Label;
 class TextBox;
-} // namespace platform
+} // namespace controls
+
+namespace files {
+class DirectorySource;
+} // namespace files
 
 namespace media {
 class Dispatch;
@@ -40,9 +42,9 @@ public:
         std::function<media::Dispatch *(const QByteArray &storedState, QObject *owner)>;
 
     // The real file system and the real media player.
-    explicit mp3test(app::WindowRegistry &registry);
+    explicit mp3test(registry::WindowRegistry &registry);
     // Tests pass their own directory source and media component.
-    mp3test(app::WindowRegistry &registry, std::unique_ptr<platform::DirectorySource> source,
+    mp3test(registry::WindowRegistry &registry, std::unique_ptr<files::DirectorySource> source,
             MediaFactory mediaFactory);
     ~mp3test() override;
 
@@ -68,24 +70,24 @@ public:
     void Form_FileDrop(const QString &Path);
 
     // The controls of the loaded window.
-    platform::DriveListBox *Drive1 = nullptr;
-    platform::FileListBox *File1 = nullptr;
-    platform::DirListBox *Dir1 = nullptr;
-    platform::TextBox *Text1 = nullptr;
-    platform::CommandButton *Command1 = nullptr;
-    platform::CommandButton *Command2 = nullptr;
-    platform::CommandButton *Command3 = nullptr;
+    controls::DriveListBox *Drive1 = nullptr;
+    controls::FileListBox *File1 = nullptr;
+    controls::DirListBox *Dir1 = nullptr;
+    controls::TextBox *Text1 = nullptr;
+    controls::CommandButton *Command1 = nullptr;
+    controls::CommandButton *Command2 = nullptr;
+    controls::CommandButton *Command3 = nullptr;
     media::Dispatch *ActiveMovie1 = nullptr;
-    platform::Label *Label1 = nullptr;
-    std::array<platform::Label *, HotspotCount> Label2 = {};
+    controls::Label *Label1 = nullptr;
+    std::array<controls::Label *, HotspotCount> Label2 = {};
 
 protected:
-    platform::Form *Load() override;
+    runtime::Form *load() override;
 
 private:
-    app::WindowRegistry &m_registry;
+    registry::WindowRegistry &m_registry;
     // Shared with the listings still running when a window closes.
-    std::shared_ptr<platform::DirectorySource> m_source;
+    std::shared_ptr<files::DirectorySource> m_source;
     MediaFactory m_mediaFactory;
 };
 

@@ -2,7 +2,7 @@
 
 #include "runtime/RuntimeError.h"
 
-namespace app {
+namespace registry {
 
 namespace {
 size_t slotOf(WindowClass windowClass) { return static_cast<size_t>(windowClass); }
@@ -20,13 +20,13 @@ void WindowRegistry::define(WindowClass windowClass, Factory factory)
     m_factories.at(slotOf(windowClass)) = std::move(factory);
 }
 
-platform::FormClass &WindowRegistry::instance(WindowClass windowClass)
+runtime::FormClass &WindowRegistry::instance(WindowClass windowClass)
 {
     auto &slot = m_slots.at(slotOf(windowClass));
     if (!slot) {
         const Factory &factory = m_factories.at(slotOf(windowClass));
         if (!factory)
-            throw platform::RuntimeError(QStringLiteral("窗体类未定义"));
+            throw runtime::RuntimeError(QStringLiteral("窗体类未定义"));
         slot = factory(*this);
     }
     return *slot;
@@ -37,12 +37,12 @@ bool WindowRegistry::hasInstance(WindowClass windowClass) const
     return m_slots.at(slotOf(windowClass)) != nullptr;
 }
 
-void WindowRegistry::Show(WindowClass windowClass) { instance(windowClass).Show(); }
+void WindowRegistry::show(WindowClass windowClass) { instance(windowClass).show(); }
 
-void WindowRegistry::Unload(WindowClass windowClass)
+void WindowRegistry::unload(WindowClass windowClass)
 {
     if (hasInstance(windowClass))
-        instance(windowClass).Unload();
+        instance(windowClass).unload();
 }
 
 bool WindowRegistry::isLoaded(WindowClass windowClass) const
@@ -51,7 +51,7 @@ bool WindowRegistry::isLoaded(WindowClass windowClass) const
     return slot && slot->isLoaded();
 }
 
-bool WindowRegistry::anyLoaded() const
+bool WindowRegistry::hasLoadedWindow() const
 {
     for (const auto &slot : m_slots)
         if (slot && slot->isLoaded())
@@ -59,4 +59,4 @@ bool WindowRegistry::anyLoaded() const
     return false;
 }
 
-} // namespace app
+} // namespace registry

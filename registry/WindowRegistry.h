@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace app {
+namespace registry {
 
 // The program's three window classes.
 enum class WindowClass { frmIntro, Form1, mp3test, Count };
@@ -17,7 +17,7 @@ enum class WindowClass { frmIntro, Form1, mp3test, Count };
 class WindowRegistry
 {
 public:
-    using Factory = std::function<std::unique_ptr<platform::FormClass>(WindowRegistry &)>;
+    using Factory = std::function<std::unique_ptr<runtime::FormClass>(WindowRegistry &)>;
 
     WindowRegistry() = default;
     ~WindowRegistry();
@@ -28,21 +28,21 @@ public:
     void define(WindowClass windowClass, Factory factory);
 
     // The class's single instance, created (not loaded) if its slot is empty.
-    platform::FormClass &instance(WindowClass windowClass);
+    runtime::FormClass &instance(WindowClass windowClass);
     bool hasInstance(WindowClass windowClass) const;
 
     // Loads the instance if it is not loaded, shows it modeless without owner and activates
     // it. Showing a window that is already shown only activates it again.
-    void Show(WindowClass windowClass);
-    void Unload(WindowClass windowClass);
+    void show(WindowClass windowClass);
+    void unload(WindowClass windowClass);
 
     bool isLoaded(WindowClass windowClass) const;
-    bool anyLoaded() const;
+    bool hasLoadedWindow() const;
 
 private:
     static constexpr size_t kCount = static_cast<size_t>(WindowClass::Count);
     std::array<Factory, kCount> m_factories;
-    std::array<std::unique_ptr<platform::FormClass>, kCount> m_slots;
+    std::array<std::unique_ptr<runtime::FormClass>, kCount> m_slots;
 };
 
-} // namespace app
+} // namespace registry

@@ -6,21 +6,21 @@
 
 namespace skin {
 
-platform::Form *SkinnedWindow::createSkinnedWindow(const Skin &skin)
+runtime::Form *SkinnedWindow::createSkinnedWindow(const Skin &skin)
 {
-    auto *form = new platform::Form(skin.clientWidth, skin.clientHeight);
+    auto *form = new runtime::Form(skin.clientWidth, skin.clientHeight);
     form->setPicture(skin.normal);
-    form->onMouseDown = [this](const platform::MouseArgs &a) {
+    form->onMouseDown = [this](const runtime::MouseArgs &a) {
         Form_MouseDown(a.Button, a.Shift, a.X, a.Y);
     };
-    form->onMouseMove = [this](const platform::MouseArgs &a) {
+    form->onMouseMove = [this](const runtime::MouseArgs &a) {
         Form_MouseMove(a.Button, a.Shift, a.X, a.Y);
     };
 
-    Picture1 = new platform::PictureBox(form, skin.picture1);
+    Picture1 = new controls::PictureBox(form, skin.picture1);
     Picture1->setPicture(skin.normal);
     Picture1->hide();
-    Picture2 = new platform::PictureBox(form, skin.picture2);
+    Picture2 = new controls::PictureBox(form, skin.picture2);
     Picture2->setPicture(skin.pressed);
     Picture2->hide();
     return form;
@@ -28,29 +28,30 @@ platform::Form *SkinnedWindow::createSkinnedWindow(const Skin &skin)
 
 void SkinnedWindow::Form_MouseDown(int, int, float X, float Y)
 {
-    m_pressPoint.X = platform::toInt32(X);
-    m_pressPoint.Y = platform::toInt32(Y);
+    m_pressPoint.X = runtime::toInt32(X);
+    m_pressPoint.Y = runtime::toInt32(Y);
 }
 
 void SkinnedWindow::Form_MouseMove(int Button, int, float X, float Y)
 {
-    if (Button != platform::LeftButton)
+    if (Button != runtime::LeftButton)
         return;
-    platform::Form &form = window();
-    form.setLeft(float(double(form.Left()) + double(X) - m_pressPoint.X));
-    form.setTop(float(double(form.Top()) + double(Y) - m_pressPoint.Y));
+    runtime::Form &form = window();
+    form.setLeft(float(double(form.left()) + double(X) - m_pressPoint.X));
+    form.setTop(float(double(form.top()) + double(Y) - m_pressPoint.Y));
 }
 
-void SkinnedWindow::showPressed(const platform::Label &hotspot) { paintFrom(*Picture2, hotspot); }
-void SkinnedWindow::showReleased(const platform::Label &hotspot) { paintFrom(*Picture1, hotspot); }
+void SkinnedWindow::showPressed(const controls::Label &hotspot) { paintFrom(*Picture2, hotspot); }
+void SkinnedWindow::showReleased(const controls::Label &hotspot) { paintFrom(*Picture1, hotspot); }
 
-void SkinnedWindow::paintFrom(const platform::PictureBox &holder, const platform::Label &hotspot)
+void SkinnedWindow::paintFrom(const controls::PictureBox &holder, const controls::Label &hotspot)
 {
-    const float left = float(hotspot.Left());
-    const float top = float(hotspot.Top());
-    const float width = float(hotspot.Width());
-    const float height = float(hotspot.Height());
-    window().PaintPicture(holder.Picture(), left, top, width, height, left, top, width, height);
+    const runtime::TwipsRect r = hotspot.twipsRect();
+    const float left = float(r.left);
+    const float top = float(r.top);
+    const float width = float(r.width);
+    const float height = float(r.height);
+    window().drawPicture(holder.picture(), left, top, width, height, left, top, width, height);
 }
 
 } // namespace skin

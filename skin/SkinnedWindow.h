@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace controls {
 class PictureBox;
-} // namespace platform
+} // namespace controls
 
 namespace skin {
 
@@ -22,15 +22,15 @@ struct PressPoint {
 
 // A window whose whole face is a picture: painted buttons with transparent hotspots over
 // them, a pressed copy of the skin for held buttons, and dragging by the background.
-class SkinnedWindow : public platform::FormClass
+class SkinnedWindow : public runtime::FormClass
 {
 public:
     // Kept by the instance, so it survives unloading and loading again.
     const PressPoint &pressPoint() const { return m_pressPoint; }
 
     // The hidden holders of the normal and the pressed skin.
-    platform::PictureBox *Picture1 = nullptr;
-    platform::PictureBox *Picture2 = nullptr;
+    controls::PictureBox *Picture1 = nullptr;
+    controls::PictureBox *Picture2 = nullptr;
 
     // A press on the background, for any button, stores the press point (nearest integer,
     // halves to even).
@@ -45,30 +45,30 @@ protected:
         int clientHeight; // twips
         QImage normal;
         QImage pressed;
-        platform::TwipsRect picture1; // where the hidden holders sit; they are never shown
-        platform::TwipsRect picture2;
+        runtime::TwipsRect picture1; // where the hidden holders sit; they are never shown
+        runtime::TwipsRect picture2;
     };
     // The borderless window with the normal skin as its face, the two hidden holders, and
     // the background's mouse events routed to Form_MouseDown and Form_MouseMove.
-    platform::Form *createSkinnedWindow(const Skin &skin);
+    runtime::Form *createSkinnedWindow(const Skin &skin);
 
     // One hotspot of the window's array of painted buttons: its press, release and click run
     // the window's handlers with the hotspot's index. The name is the caption painted under
     // it, for screen readers; nothing is drawn.
     template <typename Window>
-    platform::Label *createHotspot(platform::Form *form, platform::TwipsRect rect, int index,
+    controls::Label *createHotspot(runtime::Form *form, runtime::TwipsRect rect, int index,
                                    const QString &name,
                                    void (Window::*mouseDown)(int, int, int, float, float),
                                    void (Window::*mouseUp)(int, int, int, float, float),
                                    void (Window::*click)(int))
     {
-        auto *hotspot = new platform::Label(form, rect, std::int16_t(index));
+        auto *hotspot = new controls::Label(form, rect, std::int16_t(index));
         hotspot->setAccessibleName(name);
         auto *window = static_cast<Window *>(this);
-        hotspot->onMouseDown = [window, mouseDown, index](const platform::MouseArgs &a) {
+        hotspot->onMouseDown = [window, mouseDown, index](const runtime::MouseArgs &a) {
             (window->*mouseDown)(index, a.Button, a.Shift, a.X, a.Y);
         };
-        hotspot->onMouseUp = [window, mouseUp, index](const platform::MouseArgs &a) {
+        hotspot->onMouseUp = [window, mouseUp, index](const runtime::MouseArgs &a) {
             (window->*mouseUp)(index, a.Button, a.Shift, a.X, a.Y);
         };
         hotspot->onClick = [window, click, index] { (window->*click)(index); };
@@ -76,11 +76,11 @@ protected:
     }
 
     // The hotspot's rectangle copied from the pressed or the normal skin onto the window.
-    void showPressed(const platform::Label &hotspot);
-    void showReleased(const platform::Label &hotspot);
+    void showPressed(const controls::Label &hotspot);
+    void showReleased(const controls::Label &hotspot);
 
 private:
-    void paintFrom(const platform::PictureBox &holder, const platform::Label &hotspot);
+    void paintFrom(const controls::PictureBox &holder, const controls::Label &hotspot);
 
     PressPoint m_pressPoint;
 };

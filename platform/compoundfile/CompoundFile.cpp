@@ -15,7 +15,7 @@
 //    structures, so that no sector is read as part of two things.
 // Streams are read on demand by their chains.
 
-namespace package {
+namespace compoundfile {
 
 namespace {
 
@@ -461,4 +461,4 @@ QByteArray CompoundFile::read(const Stream &s) const
     return out;
 }
 
-} // namespace package
+} // namespace compoundfile

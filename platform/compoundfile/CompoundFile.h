@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace package {
+namespace compoundfile {
 
 // A read-only view of a Compound File Binary file (version 3 or 4) held in memory.
 //
@@ -94,4 +94,4 @@ private:
     QList<Stream> m_streams;
 };
 
-} // namespace package
+} // namespace compoundfile

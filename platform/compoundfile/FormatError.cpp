@@ -1,6 +1,6 @@
 #include "FormatError.h"
 
-namespace package {
+namespace compoundfile {
 
 namespace {
 
@@ -21,4 +21,4 @@ FormatError::FormatError(Fault fault, const QString &message, qint64 offset)
 {
 }
 
-} // namespace package
+} // namespace compoundfile

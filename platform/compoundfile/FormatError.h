@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace package {
+namespace compoundfile {
 
 // What is wrong with a compound file or with the packaged file inside it. Every check of the
 // readers has its own kind, so a caller (and a test) can tell the faults apart.
@@ -52,4 +52,4 @@ private:
     QString m_message;
 };
 
-} // namespace package
+} // namespace compoundfile

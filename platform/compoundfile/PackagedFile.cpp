@@ -7,7 +7,7 @@
 
 #include "text/CodePage936.h"
 
-namespace package {
+namespace compoundfile {
 
 namespace {
 
@@ -151,4 +151,4 @@ PackagedFile openPackagedFile(const QByteArray &object)
     return PackagedFile::parse(file.read(QStringLiteral("\001Ole10Native")));
 }
 
-} // namespace package
+} // namespace compoundfile

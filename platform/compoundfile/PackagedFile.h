@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace package {
+namespace compoundfile {
 
 // The file the object packager keeps in its Ole10Native stream:
 //
@@ -56,4 +56,4 @@ struct Package
 // Throws FormatError.
 PackagedFile openPackagedFile(const QByteArray &object);
 
-} // namespace package
+} // namespace compoundfile

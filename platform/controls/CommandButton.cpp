@@ -4,15 +4,15 @@
 
 #include <QShortcut>
 
-namespace platform {
+namespace controls {
 
-CommandButton::CommandButton(Form *window, TwipsRect rect, const QString &caption)
+CommandButton::CommandButton(runtime::Form *window, runtime::TwipsRect rect, const QString &caption)
     : QPushButton(caption, window)
 {
-    setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
+    setGeometry(runtime::pixelRect(rect));
     connect(this, &QPushButton::clicked, this, [this] {
         if (onClick)
-            runHandler(onClick);
+            runtime::runHandler(onClick);
     });
     const QKeySequence accessKey = QKeySequence::mnemonic(caption);
     if (!accessKey.isEmpty()) {
@@ -35,4 +35,4 @@ void CommandButton::hideEvent(QHideEvent *event)
         m_hiddenAccessKey->setEnabled(true);
 }
 
-} // namespace platform
+} // namespace controls

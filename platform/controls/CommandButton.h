@@ -9,7 +9,7 @@
 
 class QShortcut;
 
-namespace platform {
+namespace controls {
 
 // A push button. The skinned windows keep theirs hidden: their click handlers are the
 // window's actions, which the hotspots call directly. The access key of the caption ("&P" in
@@ -18,7 +18,7 @@ class CommandButton : public QPushButton
 {
     Q_OBJECT
 public:
-    CommandButton(Form *window, TwipsRect rect, const QString &caption);
+    CommandButton(runtime::Form *window, runtime::TwipsRect rect, const QString &caption);
 
     std::function<void()> onClick;
 
@@ -32,4 +32,4 @@ private:
     QShortcut *m_hiddenAccessKey = nullptr;
 };
 
-} // namespace platform
+} // namespace controls

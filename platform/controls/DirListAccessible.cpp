@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QTreeWidgetItemIterator>
 
-namespace platform {
+namespace controls {
 
 namespace {
 
@@ -144,7 +144,7 @@ DirListAccessible *existingAccessible(QTreeWidget *list)
 
 } // namespace
 
-void installDirListAccessible() { useAccessible<DirListBox, DirListAccessible>(); }
+void installDirListAccessible() { runtime::useAccessible<DirListBox, DirListAccessible>(); }
 
 void forgetDirListItems(QTreeWidget *list)
 {
@@ -161,4 +161,4 @@ void announceDirListItem(QTreeWidget *list, QTreeWidgetItem *item, QAccessible::
     QAccessible::updateAccessibility(&announcement);
 }
 
-} // namespace platform
+} // namespace controls

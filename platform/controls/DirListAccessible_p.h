@@ -5,7 +5,7 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace platform {
+namespace controls {
 
 // What screen readers find of a folder list (a tree whose folders are always open): a tree
 // whose children are its folders in the order shown, each a tree item named by the folder.
@@ -22,4 +22,4 @@ void forgetDirListItems(QTreeWidget *list);
 // Tells screen readers that the item became the focused, selected or deselected one.
 void announceDirListItem(QTreeWidget *list, QTreeWidgetItem *item, QAccessible::Event event);
 
-} // namespace platform
+} // namespace controls

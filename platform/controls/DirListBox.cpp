@@ -10,7 +10,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 
-namespace platform {
+namespace controls {
 
 namespace {
 constexpr int PathRole = Qt::UserRole;
@@ -25,11 +25,11 @@ QString cleanFolderPath(const QString &path)
 }
 } // namespace
 
-DirListBox::DirListBox(Form *window, TwipsRect rect, FolderReader &reader)
+DirListBox::DirListBox(runtime::Form *window, runtime::TwipsRect rect, files::FolderReader &reader)
     : QTreeWidget(window), m_requests(reader, this)
 {
     installDirListAccessible();
-    setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
+    setGeometry(runtime::pixelRect(rect));
     setFocusPolicy(Qt::StrongFocus);
     setHeaderHidden(true);
     setColumnCount(1);
@@ -48,7 +48,7 @@ DirListBox::DirListBox(Form *window, TwipsRect rect, FolderReader &reader)
     // The starting folder is shown at once and its subfolders when they are read; a folder
     // that cannot be read shows none, and nothing is said.
     m_path = cleanFolderPath(reader.source().currentFolder());
-    rebuild(m_path, NameList());
+    rebuild(m_path, files::NameList());
     open(m_path, Opening::Start, {});
 }
 
@@ -64,7 +64,7 @@ void DirListBox::showPath(const QString &folder, std::function<void(bool)> then)
 
 void DirListBox::openLater(const QString &folder)
 {
-    QMetaObject::invokeMethod(this, [this, folder] { runHandler([&] { setPath(folder); }); },
+    QMetaObject::invokeMethod(this, [this, folder] { runtime::runHandler([&] { setPath(folder); }); },
                               Qt::QueuedConnection);
 }
 
@@ -108,12 +108,13 @@ bool DirListBox::viewportEvent(QEvent *event)
 void DirListBox::open(const QString &folder, Opening how, std::function<void(bool)> then)
 {
     // Joined by hand: QDir would take a name starting with ':' for a Qt resource path.
-    const QString path = cleanFolderPath(folder.startsWith(QLatin1Char('/')) ? folder : joinPath(m_path, folder));
+    const QString path = cleanFolderPath(
+        folder.startsWith(QLatin1Char('/')) ? folder : files::joinPath(m_path, folder));
     // Read with the file list's files unless no change event follows: the file list that the
     // change handler points at the folder then takes them from this pass.
     const QString files = how == Opening::Show ? QString() : m_requests.reader().filePattern();
-    m_requests.read(path, files, [this, path, how, then](const FolderReader::Listing &listing) {
-        runHandler([&] {
+    m_requests.read(path, files, [this, path, how, then](const files::FolderReader::Listing &listing) {
+        runtime::runHandler([&] {
             opened(path, listing, how);
             if (then)
                 then(listing->isReadable());
@@ -121,7 +122,8 @@ void DirListBox::open(const QString &folder, Opening how, std::function<void(boo
     });
 }
 
-void DirListBox::opened(const QString &path, const FolderReader::Listing &listing, Opening how)
+void DirListBox::opened(const QString &path, const files::FolderReader::Listing &listing,
+                        Opening how)
 {
     if (!listing->isReadable()) {
         // The row the user chose stays no longer highlighted: the folder shown is.
@@ -134,10 +136,10 @@ void DirListBox::opened(const QString &path, const FolderReader::Listing &listin
     const bool changed = path != m_path;
     m_path = path;
     if (changed && how == Opening::Change && onChange)
-        runHandler(onChange);
+        runtime::runHandler(onChange);
 }
 
-void DirListBox::rebuild(const QString &folder, const NameList &subfolders)
+void DirListBox::rebuild(const QString &folder, const files::NameList &subfolders)
 {
     clear();
     forgetDirListItems(this);
@@ -150,7 +152,7 @@ void DirListBox::rebuild(const QString &folder, const NameList &subfolders)
     item->setData(0, PathRole, QStringLiteral("/"));
     QString path = QStringLiteral("/");
     for (const QString &part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        path = joinPath(path, part);
+        path = files::joinPath(path, part);
         item = new QTreeWidgetItem(item, {part});
         item->setIcon(0, openIcon);
         item->setData(0, PathRole, path);
@@ -160,7 +162,7 @@ void DirListBox::rebuild(const QString &folder, const NameList &subfolders)
         const QString name = subfolders.at(i);
         auto *child = new QTreeWidgetItem(current, {name});
         child->setIcon(0, closedIcon);
-        child->setData(0, PathRole, joinPath(folder, name));
+        child->setData(0, PathRole, files::joinPath(folder, name));
     }
     expandAll();
     m_shownItem = current;
@@ -170,4 +172,4 @@ void DirListBox::rebuild(const QString &folder, const NameList &subfolders)
     scrollToItem(current->parent() ? current->parent() : current, QAbstractItemView::PositionAtTop);
 }
 
-} // namespace platform
+} // namespace controls

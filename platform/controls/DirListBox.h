@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace platform {
+namespace controls {
 
 // A folder list: the current folder's path as a chain of open folders from the root down,
 // with the current folder's subfolders below it. Double-clicking (or Enter on) a folder
@@ -19,11 +19,11 @@ class DirListBox : public QTreeWidget
 {
     Q_OBJECT
 public:
-    DirListBox(Form *window, TwipsRect rect, FolderReader &reader);
+    DirListBox(runtime::Form *window, runtime::TwipsRect rect, files::FolderReader &reader);
 
     // The current folder, a full path ("/" at the root, no trailing "/" below it); while a
     // folder is being read, still the one shown.
-    QString Path() const { return m_path; }
+    QString path() const { return m_path; }
     // Opens the folder once it is read and, when it differs from the current one, raises the
     // change event. A folder that cannot be read is reported to the user and leaves the list
     // as it was. `then` learns whether the folder opened; a request that a later one
@@ -47,12 +47,12 @@ private:
     enum class Opening { Change, Show, Start };
     void openLater(const QString &folder);
     void open(const QString &folder, Opening how, std::function<void(bool)> then);
-    void opened(const QString &path, const FolderReader::Listing &listing, Opening how);
-    void rebuild(const QString &folder, const NameList &subfolders);
+    void opened(const QString &path, const files::FolderReader::Listing &listing, Opening how);
+    void rebuild(const QString &folder, const files::NameList &subfolders);
 
-    ListingRequests m_requests;
+    files::ListingRequests m_requests;
     QString m_path;
     QTreeWidgetItem *m_shownItem = nullptr; // the current folder's row
 };
 
-} // namespace platform
+} // namespace controls

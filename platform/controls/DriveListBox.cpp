@@ -7,7 +7,7 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 
-namespace platform {
+namespace controls {
 
 namespace {
 
@@ -71,33 +71,34 @@ private:
 
 } // namespace
 
-DriveListBox::DriveListBox(Form *window, TwipsRect rect, const DirectorySource &source)
+DriveListBox::DriveListBox(runtime::Form *window, runtime::TwipsRect rect,
+                           const files::DirectorySource &source)
     : QComboBox(window), m_source(source), m_volumes(source.volumes())
 {
-    useAccessible<DriveListBox, DriveListAccessible>();
-    setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
+    runtime::useAccessible<DriveListBox, DriveListAccessible>();
+    setGeometry(runtime::pixelRect(rect));
     setFocusPolicy(Qt::StrongFocus);
     new FocusFrame(this);
-    for (const Volume &volume : m_volumes)
+    for (const files::Volume &volume : m_volumes)
         addItem(volume.name, volume.rootPath);
     showDriveOf(source.currentFolder());
     // Mouse and keyboard choices alike; a choice of the drive already shown changes nothing.
     connect(this, &QComboBox::currentIndexChanged, this, &DriveListBox::chosen);
 }
 
-QString DriveListBox::DriveFolder() const
+QString DriveListBox::driveFolder() const
 {
     if (m_index < 0)
         return QStringLiteral("/");
     const QString current = m_source.currentFolder();
-    if (volumeOf(m_volumes, current) == m_index)
+    if (files::volumeOf(m_volumes, current) == m_index)
         return current;
     return m_volumes[m_index].rootPath;
 }
 
 void DriveListBox::showDriveOf(const QString &folder)
 {
-    m_index = volumeOf(m_volumes, folder);
+    m_index = files::volumeOf(m_volumes, folder);
     const QSignalBlocker quiet(this);
     setCurrentIndex(m_index);
     announceDrive();
@@ -116,7 +117,7 @@ void DriveListBox::chosen(int index)
     m_index = index;
     announceDrive();
     if (onChange)
-        runHandler(onChange);
+        runtime::runHandler(onChange);
 }
 
-} // namespace platform
+} // namespace controls

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace platform {
+namespace controls {
 
 // A drop-down list of the places the user can browse (the root, the home folder, mounted
 // media). It starts at the drive that holds the process's current folder.
@@ -19,13 +19,14 @@ class DriveListBox : public QComboBox
 {
     Q_OBJECT
 public:
-    DriveListBox(Form *window, TwipsRect rect, const DirectorySource &source);
+    DriveListBox(runtime::Form *window, runtime::TwipsRect rect,
+                 const files::DirectorySource &source);
 
     // The chosen drive, as the list names it.
-    QString Drive() const { return currentText(); }
+    QString drive() const { return currentText(); }
     // The folder the chosen drive stands for: the process's current folder when it lies on
     // that drive, otherwise the drive's root.
-    QString DriveFolder() const;
+    QString driveFolder() const;
     // Shows the drive that holds the folder, without a change event.
     void showDriveOf(const QString &folder);
 
@@ -37,9 +38,9 @@ private:
     // Screen readers learn of the chosen drive from the description.
     void announceDrive();
 
-    const DirectorySource &m_source;
-    QList<Volume> m_volumes;
+    const files::DirectorySource &m_source;
+    QList<files::Volume> m_volumes;
     int m_index = -1;
 };
 
-} // namespace platform
+} // namespace controls

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QToolTip>
 
-namespace platform {
+namespace controls {
 
 // The file list's rows: a listing's names, each decoded when its row is asked for. While a
 // listing runs the rows are hidden; they come back if it fails.
@@ -48,7 +48,7 @@ public:
         return row >= 0 && row < rowCount() ? m_names->at(row) : QString();
     }
 
-    void setNames(std::shared_ptr<const NameList> names)
+    void setNames(std::shared_ptr<const files::NameList> names)
     {
         beginResetModel();
         m_names = std::move(names);
@@ -66,16 +66,16 @@ public:
     }
 
 private:
-    std::shared_ptr<const NameList> m_names;
+    std::shared_ptr<const files::NameList> m_names;
     bool m_hidden = false;
 };
 
-FileListBox::FileListBox(Form *window, TwipsRect rect, FolderReader &reader,
+FileListBox::FileListBox(runtime::Form *window, runtime::TwipsRect rect, files::FolderReader &reader,
                          const QString &pattern)
     : QListView(window), m_requests(reader, this), m_pattern(pattern),
       m_model(new NameListModel(this))
 {
-    setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
+    setGeometry(runtime::pixelRect(rect));
     setFocusPolicy(Qt::StrongFocus);
     setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -85,7 +85,7 @@ FileListBox::FileListBox(Form *window, TwipsRect rect, FolderReader &reader,
     setUniformItemSizes(true);
     new FocusFrame(this);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid() && index.row() == ListIndex())
+        if (index.isValid() && index.row() == selectedRow())
             raiseDblClick();
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -95,9 +95,9 @@ FileListBox::FileListBox(Form *window, TwipsRect rect, FolderReader &reader,
     reader.setFilePattern(pattern);
     // A starting folder that cannot be read shows no files, and nothing is said.
     m_path = QDir::cleanPath(reader.source().currentFolder());
-    m_requests.read(m_path, m_pattern, [this](const FolderReader::Listing &listing) {
+    m_requests.read(m_path, m_pattern, [this](const files::FolderReader::Listing &listing) {
         if (listing->isReadable())
-            m_model->setNames(std::shared_ptr<const NameList>(listing, &listing->files));
+            m_model->setNames(std::shared_ptr<const files::NameList>(listing, &listing->files));
     });
 }
 
@@ -106,12 +106,12 @@ FileListBox::~FileListBox() = default;
 void FileListBox::setPath(const QString &folder, std::function<void(bool)> then)
 {
     const QString path = QDir::cleanPath(QDir(m_path).absoluteFilePath(folder));
-    const int chosen = ListIndex();
+    const int chosen = selectedRow();
     m_quiet = true;
     m_model->setHidden(true);
     m_quiet = false;
-    m_requests.read(path, m_pattern, [this, path, chosen, then](const FolderReader::Listing &listing) {
-        runHandler([&] {
+    m_requests.read(path, m_pattern, [this, path, chosen, then](const files::FolderReader::Listing &listing) {
+        runtime::runHandler([&] {
             if (listing->isReadable())
                 listed(path, listing);
             else
@@ -122,10 +122,10 @@ void FileListBox::setPath(const QString &folder, std::function<void(bool)> then)
     });
 }
 
-void FileListBox::listed(const QString &path, const FolderReader::Listing &listing)
+void FileListBox::listed(const QString &path, const files::FolderReader::Listing &listing)
 {
     m_quiet = true;
-    m_model->setNames(std::shared_ptr<const NameList>(listing, &listing->files));
+    m_model->setNames(std::shared_ptr<const files::NameList>(listing, &listing->files));
     selectionModel()->clear();
     m_quiet = false;
     m_path = path;
@@ -147,15 +147,15 @@ void FileListBox::unreadable(const QString &path, int error, int chosen)
     m_quiet = false;
 }
 
-int FileListBox::ListCount() const { return m_model->rowCount(); }
+int FileListBox::count() const { return m_model->rowCount(); }
 
-int FileListBox::ListIndex() const
+int FileListBox::selectedRow() const
 {
     const QModelIndexList selected = selectionModel()->selectedRows();
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void FileListBox::setListIndex(int row)
+void FileListBox::setSelectedRow(int row)
 {
     if (row < 0) {
         selectionModel()->clear();
@@ -164,12 +164,12 @@ void FileListBox::setListIndex(int row)
     setCurrentIndex(m_model->index(row));
 }
 
-QString FileListBox::List(int row) const { return m_model->name(row); }
+QString FileListBox::name(int row) const { return m_model->name(row); }
 
-QString FileListBox::FileName() const
+QString FileListBox::selectedName() const
 {
-    const int row = ListIndex();
-    return row < 0 ? QString() : List(row);
+    const int row = selectedRow();
+    return row < 0 ? QString() : name(row);
 }
 
 void FileListBox::currentMoved(const QModelIndex &current)
@@ -206,7 +206,7 @@ void FileListBox::focusInEvent(QFocusEvent *event)
 
 void FileListBox::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ListIndex() >= 0) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && selectedRow() >= 0) {
         raiseDblClick();
         return;
     }
@@ -230,8 +230,8 @@ bool FileListBox::viewportEvent(QEvent *event)
 // once for each file of a listing.
 void FileListBox::showTip()
 {
-    const QString path = m_tipIndex.isValid() ? joinPath(m_path, List(m_tipIndex.row())) : QString();
-    QString text = List(m_tipIndex.row());
+    const QString path = m_tipIndex.isValid() ? files::joinPath(m_path, name(m_tipIndex.row())) : QString();
+    QString text = name(m_tipIndex.row());
     if (fileDetails && m_tipIndex.isValid()) {
         const auto known = m_details.constFind(path);
         if (known == m_details.cend()) {
@@ -242,7 +242,7 @@ void FileListBox::showTip()
                 m_details.insert(path, details);
                 // Still over that file: the tooltip grows by the details.
                 if (QToolTip::isVisible() && m_tipIndex.isValid()
-                    && joinPath(m_path, List(m_tipIndex.row())) == path)
+                    && files::joinPath(m_path, name(m_tipIndex.row())) == path)
                     showTip();
             });
         } else if (!known->isEmpty()) {
@@ -255,13 +255,13 @@ void FileListBox::showTip()
 void FileListBox::raiseClick()
 {
     if (onClick)
-        runHandler(onClick);
+        runtime::runHandler(onClick);
 }
 
 void FileListBox::raiseDblClick()
 {
-    if (onDblClick)
-        runHandler(onDblClick);
+    if (onDoubleClick)
+        runtime::runHandler(onDoubleClick);
 }
 
-} // namespace platform
+} // namespace controls

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace platform {
+namespace controls {
 
 class NameListModel;
 
@@ -23,31 +23,32 @@ class FileListBox : public QListView
 {
     Q_OBJECT
 public:
-    FileListBox(Form *window, TwipsRect rect, FolderReader &reader, const QString &pattern);
+    FileListBox(runtime::Form *window, runtime::TwipsRect rect, files::FolderReader &reader,
+                const QString &pattern);
     ~FileListBox() override;
 
     // The folder whose files are listed; during a listing, still the one listed before.
-    QString Path() const { return m_path; }
+    QString path() const { return m_path; }
     // Lists the folder's matching files with none selected once the listing arrives. A folder
     // that cannot be read is reported to the user and the list shows the folder it showed
     // before. `then` learns whether the folder was listed; a request that a later one
     // overtakes never learns.
     void setPath(const QString &folder, std::function<void(bool listed)> then = {});
 
-    QString Pattern() const { return m_pattern; }
-    int ListCount() const;
+    QString pattern() const { return m_pattern; }
+    int count() const;
     // The selected entry's row, -1 when none is selected.
-    int ListIndex() const;
+    int selectedRow() const;
     // Selects a row (-1: none) as the user would, with the click event.
-    void setListIndex(int row);
-    QString List(int row) const;
+    void setSelectedRow(int row);
+    QString name(int row) const;
     // The selected entry's name, without a folder part; empty when none is selected.
-    QString FileName() const;
+    QString selectedName() const;
 
     // The user selected an entry, by mouse or by moving the selection with the keys.
     std::function<void()> onClick;
     // The user double-clicked an entry, or pressed Enter on the selected one.
-    std::function<void()> onDblClick;
+    std::function<void()> onDoubleClick;
 
     // Lines that a tooltip shows under a cut-off file name (a track's title, artist and
     // length), for the file's full path; empty for none. The hook answers through `reply`,
@@ -62,14 +63,14 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
-    void listed(const QString &path, const FolderReader::Listing &listing);
+    void listed(const QString &path, const files::FolderReader::Listing &listing);
     void unreadable(const QString &path, int error, int chosen);
     void currentMoved(const QModelIndex &current);
     void raiseClick();
     void raiseDblClick();
     void showTip();
 
-    ListingRequests m_requests;
+    files::ListingRequests m_requests;
     QString m_pattern;
     QString m_path;
     NameListModel *m_model;
@@ -82,4 +83,4 @@ private:
     int m_listing = 0;
 };
 
-} // namespace platform
+} // namespace controls

@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
-namespace platform {
+namespace controls {
 
 namespace {
 const QString kFindName = QStringLiteral("查找");
@@ -136,4 +136,4 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-} // namespace platform
+} // namespace controls

@@ -7,7 +7,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
-namespace platform {
+namespace controls {
 
 // A small find bar that lies along the bottom edge of a text pane, inside its frame. Typing
 // finds as you type; Enter or F3 goes to the next match, with Shift to the one before; the
@@ -48,4 +48,4 @@ private:
     QLabel *m_status;
 };
 
-} // namespace platform
+} // namespace controls

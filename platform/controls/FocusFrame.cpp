@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-namespace platform {
+namespace controls {
 
 FocusFrame::FocusFrame(QWidget *control) : QWidget(control), m_control(control)
 {
@@ -45,4 +45,4 @@ void FocusFrame::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette().color(QPalette::Highlight));
 }
 
-} // namespace platform
+} // namespace controls

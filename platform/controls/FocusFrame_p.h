@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace platform {
+namespace controls {
 
 // Shows which control has the keyboard focus: while it has it, a frame in the highlight
 // colour lies over the control's own edge. The lists need it, as the style draws no focus of
@@ -25,4 +25,4 @@ private:
     QWidget *m_control;
 };
 
-} // namespace platform
+} // namespace controls

@@ -1,13 +1,13 @@
 #include "FolderErrors_p.h"
 
-#include "runtime/MsgBox.h"
+#include "runtime/MessageBoxes.h"
 #include "text/SystemErrors.h"
 
 #include <QWidget>
 
 #include <cerrno>
 
-namespace platform {
+namespace controls {
 
 void reportUnreadableFolder(QWidget *control, const QString &folder, int error)
 {
@@ -17,8 +17,8 @@ void reportUnreadableFolder(QWidget *control, const QString &folder, int error)
                         : error == ENOTDIR   ? QStringLiteral("它不是文件夹，或路径中有一段不是文件夹")
                         : error == EACCES || error == EPERM ? QStringLiteral("没有打开它的权限")
                                              : text::systemErrorText(error);
-    MsgBox(QStringLiteral("无法读取文件夹“%1”：%2。\n列表仍停在上一个能读取的文件夹。").arg(folder, cause),
-           MsgBoxWarning, title, window);
+    runtime::showMessage(QStringLiteral("无法读取文件夹“%1”：%2。\n列表仍停在上一个能读取的文件夹。").arg(folder, cause),
+           runtime::MessageWarning, title, window);
 }
 
-} // namespace platform
+} // namespace controls

@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace platform {
+namespace controls {
 
 namespace {
 
@@ -51,7 +51,7 @@ public:
                 // A copy: the click may unload the window, and the label with it.
                 const std::function<void()> click = label->onClick;
                 if (click)
-                    runHandler(click);
+                    runtime::runHandler(click);
             },
             Qt::QueuedConnection);
     }
@@ -62,16 +62,16 @@ private:
 
 } // namespace
 
-Label::Label(Form *window, TwipsRect rect, std::int16_t index)
+Label::Label(runtime::Form *window, runtime::TwipsRect rect, std::int16_t index)
     : QLabel(window), m_window(window), m_rect(rect), m_index(index)
 {
     setTextFormat(Qt::PlainText);
-    setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
+    setGeometry(runtime::pixelRect(rect));
     // Transparent: the window's surface shows through wherever nothing is drawn.
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
-    useAccessible<Label, LabelAccessible>();
+    runtime::useAccessible<Label, LabelAccessible>();
 }
 
 void Label::setCaption(const QString &caption)
@@ -83,7 +83,7 @@ void Label::setCaption(const QString &caption)
 
 void Label::setForeColor(std::int32_t color)
 {
-    m_foreColor = toQColor(color);
+    m_foreColor = runtime::toQColor(color);
     update();
 }
 
@@ -96,25 +96,22 @@ void Label::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
 }
 
-void Label::dispatch(const std::function<void(const MouseArgs &)> &handler, QMouseEvent *event,
-                     bool pressOrRelease)
+void Label::mousePressEvent(QMouseEvent *event)
 {
-    event->accept();
-    if (!handler)
-        return;
-    const MouseArgs args = mouseArgs(event, m_window, event->position(), pressOrRelease);
-    runHandler([&] { handler(args); });
+    runtime::deliverMouse(onMouseDown, event, m_window, true);
 }
 
-void Label::mousePressEvent(QMouseEvent *event) { dispatch(onMouseDown, event, true); }
-void Label::mouseMoveEvent(QMouseEvent *event) { dispatch(onMouseMove, event, false); }
+void Label::mouseMoveEvent(QMouseEvent *event)
+{
+    runtime::deliverMouse(onMouseMove, event, m_window, false);
+}
 
 void Label::mouseReleaseEvent(QMouseEvent *event)
 {
-    dispatch(onMouseUp, event, true);
+    runtime::deliverMouse(onMouseUp, event, m_window, true);
     const bool inside = rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton && inside && onClick)
-        runHandler(onClick);
+        runtime::runHandler(onClick);
 }
 
-} // namespace platform
+} // namespace controls

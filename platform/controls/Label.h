@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace platform {
+namespace controls {
 
 // A label: a caption in a colour, or, with no caption and a transparent background, an
 // invisible hotspot over a painted button. A press captures the pointer: the following moves
@@ -24,13 +24,11 @@ class Label : public QLabel
 {
     Q_OBJECT
 public:
-    Label(Form *window, TwipsRect rect, std::int16_t index = -1);
+    Label(runtime::Form *window, runtime::TwipsRect rect, std::int16_t index = -1);
 
-    std::int16_t Index() const { return m_index; }
-    int Left() const { return m_rect.Left; }
-    int Top() const { return m_rect.Top; }
-    int Width() const { return m_rect.Width; }
-    int Height() const { return m_rect.Height; }
+    std::int16_t index() const { return m_index; }
+    // Where the label sits in its window, in twips, as its layout gives it.
+    runtime::TwipsRect twipsRect() const { return m_rect; }
 
     void setCaption(const QString &caption);
     QString caption() const { return text(); }
@@ -39,9 +37,9 @@ public:
     // Pointer shown while the mouse is over the label.
     void setPointer(const QCursor &pointer) { setCursor(pointer); }
 
-    std::function<void(const MouseArgs &)> onMouseDown;
-    std::function<void(const MouseArgs &)> onMouseMove;
-    std::function<void(const MouseArgs &)> onMouseUp;
+    runtime::MouseHandler onMouseDown;
+    runtime::MouseHandler onMouseMove;
+    runtime::MouseHandler onMouseUp;
     std::function<void()> onClick;
 
 protected:
@@ -51,13 +49,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void dispatch(const std::function<void(const MouseArgs &)> &handler, QMouseEvent *event,
-                  bool pressOrRelease);
-
-    Form *m_window;
-    TwipsRect m_rect;
+    runtime::Form *m_window;
+    runtime::TwipsRect m_rect;
     std::int16_t m_index;
     QColor m_foreColor = Qt::black;
 };
 
-} // namespace platform
+} // namespace controls

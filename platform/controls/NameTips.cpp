@@ -3,7 +3,7 @@
 #include <QAbstractItemView>
 #include <QToolTip>
 
-namespace platform {
+namespace controls {
 
 namespace {
 
@@ -36,4 +36,4 @@ void showNameTip(QAbstractItemView *view, const QModelIndex &index, QPoint globa
         QToolTip::hideText();
 }
 
-} // namespace platform
+} // namespace controls

@@ -5,7 +5,7 @@
 
 class QAbstractItemView;
 
-namespace platform {
+namespace controls {
 
 // Tooltips for the names a list cuts off: a name too wide for the list shows whole in a
 // tooltip; over a name shown whole, or no name, no tooltip shows.
@@ -19,4 +19,4 @@ QModelIndex cutOffNameAt(const QAbstractItemView *view, QPoint pos, QStyleOption
 void showNameTip(QAbstractItemView *view, const QModelIndex &index, QPoint globalPos,
                  const QString &text);
 
-} // namespace platform
+} // namespace controls

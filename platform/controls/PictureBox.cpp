@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-namespace platform {
+namespace controls {
 
-PictureBox::PictureBox(Form *window, TwipsRect rect) : QWidget(window)
+PictureBox::PictureBox(runtime::Form *window, runtime::TwipsRect rect) : QWidget(window)
 {
-    setGeometry(pixels(rect.Left), pixels(rect.Top), pixels(rect.Width), pixels(rect.Height));
+    setGeometry(runtime::pixelRect(rect));
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -26,13 +26,13 @@ void PictureBox::setBackColor(std::int32_t color)
     renderDrawingArea();
 }
 
-void PictureBox::setBorder3D(bool on)
+void PictureBox::setSunkenBorder(bool on)
 {
     m_border = on ? 2 : 0;
     renderDrawingArea();
 }
 
-void PictureBox::setAutoRedraw(bool on)
+void PictureBox::setOffscreenCopy(bool on)
 {
     m_autoRedraw = on;
     renderDrawingArea();
@@ -50,34 +50,34 @@ void PictureBox::renderDrawingArea()
         return;
     }
     m_offscreen = QImage(drawingArea(), QImage::Format_RGB32);
-    m_offscreen.fill(toQColor(m_backColor));
+    m_offscreen.fill(runtime::toQColor(m_backColor));
     QPainter p(&m_offscreen);
     p.drawImage(0, 0, m_picture);
 }
 
-float PictureBox::ScaleWidth() const
+float PictureBox::drawingWidth() const
 {
     const float w = float(drawingArea().width());
-    return m_scaleMode == ScaleMode::Twips ? w * TwipsPerPixel : w;
+    return m_scaleMode == runtime::ScaleMode::Twips ? w * runtime::TwipsPerPixel : w;
 }
 
-float PictureBox::ScaleHeight() const
+float PictureBox::drawingHeight() const
 {
     const float h = float(drawingArea().height());
-    return m_scaleMode == ScaleMode::Twips ? h * TwipsPerPixel : h;
+    return m_scaleMode == runtime::ScaleMode::Twips ? h * runtime::TwipsPerPixel : h;
 }
 
-std::int32_t PictureBox::Point(float x, float y) const
+std::int32_t PictureBox::colorAt(float x, float y) const
 {
     ++m_pointReads;
-    const float scale = m_scaleMode == ScaleMode::Twips ? float(TwipsPerPixel) : 1.0f;
+    const float scale = m_scaleMode == runtime::ScaleMode::Twips ? float(runtime::TwipsPerPixel) : 1.0f;
     const double px = std::floor(double(x) / scale);
     const double py = std::floor(double(y) / scale);
     if (m_offscreen.isNull() || px < 0 || py < 0 || px >= m_offscreen.width()
         || py >= m_offscreen.height())
         return -1;
     const QRgb rgb = reinterpret_cast<const QRgb *>(m_offscreen.constScanLine(int(py)))[int(px)];
-    return fromQColor(QColor::fromRgb(rgb));
+    return runtime::fromQColor(QColor::fromRgb(rgb));
 }
 
-} // namespace platform
+} // namespace controls

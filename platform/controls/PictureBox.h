@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace controls {
 
 // A picture holder. The windows use it hidden, as the keeper of a picture: the skinned
 // windows copy rectangles of its picture, the intro window reads pixels of its drawing area
@@ -17,23 +17,23 @@ class PictureBox : public QWidget
 {
     Q_OBJECT
 public:
-    PictureBox(Form *window, TwipsRect rect);
+    PictureBox(runtime::Form *window, runtime::TwipsRect rect);
 
     void setPicture(const QImage &picture);
-    const QImage &Picture() const { return m_picture; }
+    const QImage &picture() const { return m_picture; }
     void setBackColor(std::int32_t color);
     // The sunken three-dimensional border: two pixels on each side.
-    void setBorder3D(bool on);
+    void setSunkenBorder(bool on);
 
-    void setScaleMode(ScaleMode mode) { m_scaleMode = mode; }
+    void setScaleMode(runtime::ScaleMode mode) { m_scaleMode = mode; }
     // Keeps an off-screen copy of the drawing area, from which Point reads.
-    void setAutoRedraw(bool on);
+    void setOffscreenCopy(bool on);
 
     // Size of the drawing area in the current scale unit.
-    float ScaleWidth() const;
-    float ScaleHeight() const;
+    float drawingWidth() const;
+    float drawingHeight() const;
     // Colour 0x00BBGGRR of a point of the drawing area; -1 outside it.
-    std::int32_t Point(float x, float y) const;
+    std::int32_t colorAt(float x, float y) const;
     qint64 pointReads() const { return m_pointReads; }
 
 private:
@@ -45,8 +45,8 @@ private:
     std::int32_t m_backColor = 0;
     int m_border = 0;
     bool m_autoRedraw = false;
-    ScaleMode m_scaleMode = ScaleMode::Twips;
+    runtime::ScaleMode m_scaleMode = runtime::ScaleMode::Twips;
     mutable qint64 m_pointReads = 0;
 };
 
-} // namespace platform
+} // namespace controls

@@ -23,7 +23,7 @@
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
-namespace platform {
+namespace desktop {
 
 namespace {
 
@@ -166,4 +166,4 @@ void SystemDesktopOpener::openWithXdgOpen(const QString &path, FailureHandler on
         onFailure(Failure::HandOverFailed, error);
 }
 
-} // namespace platform
+} // namespace desktop

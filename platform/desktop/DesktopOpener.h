@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace platform {
+namespace desktop {
 
 // Hands a file to the program the desktop associates with its type. open() returns at once;
 // a failure, found at once or when the desktop answers later, arrives through the handler.
@@ -39,4 +39,4 @@ private:
     void openWithXdgOpen(const QString &path, FailureHandler onFailure);
 };
 
-} // namespace platform
+} // namespace desktop

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace platform {
+namespace desktop {
 
 namespace {
 
@@ -86,11 +86,11 @@ bool FileDropTarget::answer(QDropEvent *event)
                 this, [this, path = *m_chosen] {
                     // Unless the window has been unloaded (hidden) meanwhile.
                     if (onDrop && static_cast<QWidget *>(parent())->isVisible())
-                        runHandler([&] { onDrop(path); });
+                        runtime::runHandler([&] { onDrop(path); });
                 },
                 Qt::QueuedConnection);
     }
     return true;
 }
 
-} // namespace platform
+} // namespace desktop

@@ -10,7 +10,7 @@ class QDropEvent;
 class QMimeData;
 class QWidget;
 
-namespace platform {
+namespace desktop {
 
 // Takes files dropped on a window from outside the program (a file manager's file:// URIs):
 // a drop of one local file, or of several of which at least one has a name that matches the
@@ -40,4 +40,4 @@ private:
     std::optional<QString> m_chosen; // for the drag under way
 };
 
-} // namespace platform
+} // namespace desktop

@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace desktop {
 
 namespace {
 
@@ -58,7 +58,7 @@ HandOverFolder::HandOverFolder(QObject *parent)
 HandOverFolder::~HandOverFolder()
 {
     if (m_cleanup != 0)
-        if (Application *app = Application::current())
+        if (runtime::Application *app = runtime::Application::current())
             app->removeCleanup(m_cleanup);
     delete m_watchEvents;
     if (m_inotify >= 0)
@@ -140,7 +140,7 @@ void HandOverFolder::makeFolder(QString *error)
     m_folder = std::move(folder);
     m_folderDevice = quint64(made.st_dev);
     m_folderInode = quint64(made.st_ino);
-    if (Application *app = Application::current()) {
+    if (runtime::Application *app = runtime::Application::current()) {
         if (m_cleanup != 0)
             app->removeCleanup(m_cleanup);
         m_cleanup = app->addCleanup([folder = m_folder->path()] { QDir(folder).removeRecursively(); });
@@ -233,4 +233,4 @@ void HandOverFolder::reconsider()
         then();
 }
 
-} // namespace platform
+} // namespace desktop

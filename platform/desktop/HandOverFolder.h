@@ -12,7 +12,7 @@ class QSocketNotifier;
 class QTemporaryDir;
 class QTimer;
 
-namespace platform {
+namespace desktop {
 
 // The private folder (mode 0700) for files handed to other programs, such as the theme music
 // given to the desktop's MP3 program. It is made on first use, under TMPDIR when that names a
@@ -84,4 +84,4 @@ private:
     QList<std::function<void()>> m_waiting;
 };
 
-} // namespace platform
+} // namespace desktop

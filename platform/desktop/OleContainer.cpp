@@ -2,7 +2,7 @@
 
 #include "runtime/Application.h"
 #include "HandOverFolder.h"
-#include "runtime/MsgBox.h"
+#include "runtime/MessageBoxes.h"
 #include "compoundfile/PackagedFile.h"
 #include "runtime/RuntimeError.h"
 #include "text/SystemErrors.h"
@@ -19,14 +19,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace desktop {
 
 namespace {
 
 const QString MessageTitle = QStringLiteral("主题音乐");
 
 // The label names the file; anything that is not a plain file name falls back to a fixed one.
-QString fileNameFor(const package::PackagedFile &file)
+QString fileNameFor(const compoundfile::PackagedFile &file)
 {
     const QString label = file.labelText();
     if (label.isEmpty() || label == QLatin1String(".") || label == QLatin1String("..")
@@ -67,10 +67,10 @@ OleContainer::OleContainer(QObject *parent)
     , m_opener(std::make_unique<SystemDesktopOpener>())
     , m_messages([this](const QString &prompt, int style, const QString &title) {
         // The box belongs to the window that holds the container.
-        MsgBox(prompt, style, title, qobject_cast<QWidget *>(this->parent()));
+        runtime::showMessage(prompt, style, title, qobject_cast<QWidget *>(this->parent()));
     })
 {
-    if (Application::current()) {
+    if (runtime::Application::current()) {
         m_folder = &HandOverFolder::ofApplication();
     } else {
         m_ownFolder = std::make_unique<HandOverFolder>();
@@ -113,9 +113,9 @@ void OleContainer::DoVerb()
             return;
         if (failure == DesktopOpener::Failure::NoProgram)
             self->report(QStringLiteral("系统中没有可以播放 MP3 文件的程序，无法播放主题音乐。请先安装一个音乐播放程序，再点一次“主题音乐欣赏”。"),
-                         MsgBoxInformation);
+                         runtime::MessageInformation);
         else
-            self->report(QStringLiteral("无法把主题音乐交给系统的 MP3 播放程序（%1）。").arg(detail), MsgBoxStop);
+            self->report(QStringLiteral("无法把主题音乐交给系统的 MP3 播放程序（%1）。").arg(detail), runtime::MessageStop);
     });
 }
 
@@ -132,27 +132,27 @@ bool OleContainer::isExtractedFileIntact() const
 void OleContainer::extract()
 {
     m_extractedPath.clear();
-    package::PackagedFile file;
+    compoundfile::PackagedFile file;
     try {
-        file = package::openPackagedFile(m_object);
-    } catch (const package::FormatError &e) {
-        throw RuntimeError(QStringLiteral("程序包对象已损坏：%1").arg(e.message()));
+        file = compoundfile::openPackagedFile(m_object);
+    } catch (const compoundfile::FormatError &e) {
+        throw runtime::RuntimeError(QStringLiteral("程序包对象已损坏：%1").arg(e.message()));
     }
     QString why;
     const QString folder = m_folder->newFolder(&why);
     if (folder.isEmpty()) {
-        report(QStringLiteral("无法建立存放主题音乐的临时文件夹（%1）。").arg(why), MsgBoxStop);
+        report(QStringLiteral("无法建立存放主题音乐的临时文件夹（%1）。").arg(why), runtime::MessageStop);
         return;
     }
     const QString path = QDir(folder).filePath(fileNameFor(file));
     const QString error = writeNewFile(path, file.contents);
     if (!error.isEmpty()) {
-        report(QStringLiteral("无法写出主题音乐的临时文件（%1）。").arg(error), MsgBoxStop);
+        report(QStringLiteral("无法写出主题音乐的临时文件（%1）。").arg(error), runtime::MessageStop);
         return;
     }
     struct stat written {};
     if (::lstat(QFile::encodeName(path).constData(), &written) != 0) {
-        report(QStringLiteral("无法写出主题音乐的临时文件（%1）。").arg(text::systemErrorText(errno)), MsgBoxStop);
+        report(QStringLiteral("无法写出主题音乐的临时文件（%1）。").arg(text::systemErrorText(errno)), runtime::MessageStop);
         return;
     }
     m_extractedDevice = quint64(written.st_dev);
@@ -170,4 +170,4 @@ void OleContainer::report(const QString &prompt, int style)
     });
 }
 
-} // namespace platform
+} // namespace desktop

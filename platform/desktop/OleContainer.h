@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace platform {
+namespace desktop {
 
 class HandOverFolder;
 
@@ -66,4 +66,4 @@ private:
     MessageSink m_messages;
 };
 
-} // namespace platform
+} // namespace desktop

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 
-namespace platform {
+namespace files {
 
 // A place the drive list offers: a mounted volume, or the home folder, under a name that a
 // person recognises ("/ 系统", "主文件夹", a medium's label).
@@ -73,4 +73,4 @@ int volumeOf(const QList<Volume> &volumes, const QString &folder);
 // The folder and a name inside it joined with one "/" between them ("/" + "a" is "/a").
 QString joinPath(const QString &folder, const QString &name);
 
-} // namespace platform
+} // namespace files

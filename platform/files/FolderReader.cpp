@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace platform {
+namespace files {
 
 namespace {
 
@@ -124,4 +124,4 @@ void ListingRequests::read(const QString &folder, const QString &filePattern,
                   });
 }
 
-} // namespace platform
+} // namespace files

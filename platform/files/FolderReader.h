@@ -13,7 +13,7 @@
 template <typename T>
 class QFutureWatcher;
 
-namespace platform {
+namespace files {
 
 // Lists folders for the lists of one window on the thread pool and hands each listing to the
 // list that asked, on the GUI thread. A pass over a folder serves every request for that
@@ -91,4 +91,4 @@ private:
     quint64 m_last = 0;
 };
 
-} // namespace platform
+} // namespace files

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace platform {
+namespace files {
 
 namespace {
 
@@ -187,4 +187,4 @@ NameList NameListBuilder::finish()
     return list;
 }
 
-} // namespace platform
+} // namespace files

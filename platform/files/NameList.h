@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace platform {
+namespace files {
 
 // Names as the file system gives them (bytes), in the order the lists show them: ASCII
 // letters without regard to case, ties by the raw bytes. A name becomes a QString only when
@@ -73,4 +73,4 @@ private:
     std::unique_ptr<Sorter> m_sorter; // started with the first full run
 };
 
-} // namespace platform
+} // namespace files

@@ -2,7 +2,7 @@
 
 #include "runtime/Application.h"
 #include "text/FileNames.h"
-#include "runtime/MsgBox.h"
+#include "runtime/MessageBoxes.h"
 #include "OffThread.h"
 #include "runtime/RuntimeError.h"
 #include "text/SystemErrors.h"
@@ -150,7 +150,7 @@ MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner)
     m_plays = state.values[kStoredPlayCount - 1].toInt32();
     m_speed = state.values[kStoredRate - 1].toDouble();
     m_playback.onFailure = [this](Playback::Failure failure, int cause, const QString &path) {
-        platform::runHandler([&] { tell(failureMessage(failure, cause, path)); });
+        runtime::runHandler([&] { tell(failureMessage(failure, cause, path)); });
     };
     m_playback.onEnded = [this] { noteState(); };
 }
@@ -170,15 +170,15 @@ void MediaPlayer::put(int memberId, const Variant &value)
             start();
         return;
     }
-    throw platform::RuntimeError(QStringLiteral("对象不支持此属性：成员 %1").arg(memberId));
+    throw runtime::RuntimeError(QStringLiteral("对象不支持此属性：成员 %1").arg(memberId));
 }
 
 Variant MediaPlayer::call(int memberId, const QList<Variant> &arguments)
 {
     if (memberId != StopMember)
-        throw platform::RuntimeError(QStringLiteral("对象不支持此方法：成员 %1").arg(memberId));
+        throw runtime::RuntimeError(QStringLiteral("对象不支持此方法：成员 %1").arg(memberId));
     if (!arguments.isEmpty())
-        throw platform::RuntimeError(
+        throw runtime::RuntimeError(
             QStringLiteral("参数个数不对：成员 %1 不带参数，却收到 %2 个").arg(memberId).arg(arguments.size()));
     m_playback.stop();
     noteState();
@@ -232,7 +232,7 @@ void MediaPlayer::tell(const QString &message)
 {
     // Messages carry the name of the window the component lives in, and belong to it.
     auto *window = qobject_cast<QWidget *>(parent());
-    platform::MsgBox(message, platform::MsgBoxWarning, window ? window->windowTitle() : QString(),
+    runtime::showMessage(message, runtime::MessageWarning, window ? window->windowTitle() : QString(),
                      window);
 }
 

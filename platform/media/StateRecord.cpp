@@ -7,7 +7,7 @@
 namespace media {
 
 StateRecordError::StateRecordError(qsizetype offset, const QString &what)
-    : platform::RuntimeError(QStringLiteral("媒体控件的状态记录有误（偏移 %1）：%2").arg(offset).arg(what)),
+    : runtime::RuntimeError(QStringLiteral("媒体控件的状态记录有误（偏移 %1）：%2").arg(offset).arg(what)),
       m_offset(offset)
 {
 }

@@ -35,7 +35,7 @@ struct StateRecord {
 };
 
 // What is wrong with a record and where (a byte offset from the record's start).
-class StateRecordError : public platform::RuntimeError
+class StateRecordError : public runtime::RuntimeError
 {
 public:
     StateRecordError(qsizetype offset, const QString &what);

@@ -86,7 +86,7 @@ Variant Variant::fromUInt32(std::uint32_t value)
 void Variant::expect(VarType type) const
 {
     if (m_type != type)
-        throw platform::RuntimeError(QStringLiteral("类型不匹配：值是%1，需要的是%2")
+        throw runtime::RuntimeError(QStringLiteral("类型不匹配：值是%1，需要的是%2")
                                          .arg(typeName(m_type), typeName(type)));
 }
 

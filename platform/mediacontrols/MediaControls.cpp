@@ -96,7 +96,7 @@ void MediaControls::request(const std::function<void()> &command)
     QMetaObject::invokeMethod(
             this, [this, command] {
                 if (!m_busName.isEmpty() && !QApplication::activeModalWidget())
-                    platform::runHandler(command);
+                    runtime::runHandler(command);
             },
             Qt::QueuedConnection);
 }

@@ -2,7 +2,7 @@
 
 #include <QAccessible>
 
-namespace platform {
+namespace runtime {
 
 // Makes screen readers and UI automation see every widget of class Widget through the
 // accessible interface Accessible (constructed from the widget). Called by the widgets; the
@@ -20,4 +20,4 @@ void useAccessible()
     Q_UNUSED(installed);
 }
 
-} // namespace platform
+} // namespace runtime

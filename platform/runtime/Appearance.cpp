@@ -6,7 +6,7 @@
 
 #include <iterator>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -81,4 +81,4 @@ void applyAppearance(QApplication &application)
     QApplication::setFont(interfaceFont());
 }
 
-} // namespace platform
+} // namespace runtime

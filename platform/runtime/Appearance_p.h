@@ -5,7 +5,7 @@
 
 class QApplication;
 
-namespace platform {
+namespace runtime {
 
 // The program's own look, the same on every desktop. The lists, panes and message boxes sit
 // on fixed, light skins, so a desktop's dark colour scheme, its widget style or its choice of
@@ -24,4 +24,4 @@ QFont interfaceFont();
 // The interface font's size in pixels; the skins are drawn in pixels too.
 inline constexpr int InterfaceFontPixels = 13;
 
-} // namespace platform
+} // namespace runtime

@@ -19,7 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -202,7 +202,7 @@ void runHandler(const std::function<void()> &handler)
         handler();
 }
 
-void DoEvents()
+void pumpEvents()
 {
     if (Application *app = Application::current())
         app->pumpEvents();
@@ -218,4 +218,4 @@ void preferX11Platform()
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 }
 
-} // namespace platform
+} // namespace runtime

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageBoxes.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -7,23 +9,10 @@
 #include <map>
 #include <memory>
 
-namespace platform {
-
-// Where modal message boxes go; tests put a recorder in place of the real dialogs.
-class MessageBoxes
-{
-public:
-    virtual ~MessageBoxes() = default;
-    // Shows a modal box with an OK button and the icon that the style value names
-    // (16 stop, 48 warning, 64 information); returns when the user has closed it. The box
-    // belongs to the owner's window, when there is one: it is placed over it, and the
-    // keyboard focus goes back to it when the box closes.
-    virtual void show(const QString &prompt, int style, const QString &title, QWidget *owner) = 0;
-};
+namespace runtime {
 
 // The program's application object: Chinese locale and Qt's Chinese texts, the program's own
-// look (Appearance.h), one entry point
-// for every event handler (so an escaping error becomes the fatal report), the event pump
+// look (Appearance_p.h), one entry point for every event handler (so an escaping error becomes the fatal report), the event pump
 // that the windows call, and a clean end on SIGTERM and SIGINT.
 class Application : public QApplication
 {
@@ -85,11 +74,11 @@ private:
 void runHandler(const std::function<void()> &handler);
 
 // Pumps pending window events once (see Application::pumpEvents).
-void DoEvents();
+void pumpEvents();
 
 // Chooses the X11 platform unless the user named one in QT_QPA_PLATFORM: the windows place
 // and move themselves, which Wayland does not let a client do, so on a Wayland desktop the
 // program runs through XWayland. Call before the Application is made.
 void preferX11Platform();
 
-} // namespace platform
+} // namespace runtime

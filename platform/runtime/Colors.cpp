@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
-namespace platform {
+namespace runtime {
 
 QColor toQColor(std::int32_t color)
 {
@@ -26,4 +26,4 @@ std::int32_t fromQColor(QColor color)
                         | (std::uint32_t(color.blue()) << 16));
 }
 
-} // namespace platform
+} // namespace runtime

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::int32_t textToColor(const QString &text)
     return toInt32(value);
 }
 
-} // namespace platform
+} // namespace runtime

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace runtime {
 
 // Conversions with the runtime's rules: nearest integer with halves to the even one, and an
 // overflow error (RuntimeError) when the result does not fit.
@@ -15,4 +15,4 @@ std::int32_t toInt32(double value);
 QString colorToText(std::int32_t color);
 std::int32_t textToColor(const QString &text);
 
-} // namespace platform
+} // namespace runtime

@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -46,18 +46,27 @@ Qt::MouseButtons heldButtons(const QMouseEvent *event, const Form *window)
     return known == Qt::NoButton ? known : known | heldPointerButtons(window);
 }
 
-} // namespace
-
-MouseArgs mouseArgs(const QMouseEvent *event, const Form *window, QPointF localPixels,
-                    bool pressOrRelease)
+MouseArgs mouseArgs(const QMouseEvent *event, const Form *window, bool pressOrRelease)
 {
     MouseArgs args;
     // A press or release names the button that changed; a move, all buttons held.
     args.Button = buttonMask(pressOrRelease ? Qt::MouseButtons(event->button()) : heldButtons(event, window));
     args.Shift = shiftMask(event->modifiers());
-    args.X = window->fromPixels(float(localPixels.x()));
-    args.Y = window->fromPixels(float(localPixels.y()));
+    args.X = window->fromPixels(float(event->position().x()));
+    args.Y = window->fromPixels(float(event->position().y()));
     return args;
+}
+
+} // namespace
+
+void deliverMouse(const MouseHandler &handler, QMouseEvent *event, const Form *window,
+                  bool pressOrRelease)
+{
+    event->accept();
+    if (!handler)
+        return;
+    const MouseArgs args = mouseArgs(event, window, pressOrRelease);
+    runHandler([&] { handler(args); });
 }
 
 Form::Form(int clientWidthTwips, int clientHeightTwips)
@@ -122,8 +131,8 @@ float Form::fromPixels(float value) const
     return m_scaleMode == ScaleMode::Twips ? value * TwipsPerPixel : value;
 }
 
-float Form::Left() const { return float(x() * TwipsPerPixel); }
-float Form::Top() const { return float(y() * TwipsPerPixel); }
+float Form::left() const { return float(x() * TwipsPerPixel); }
+float Form::top() const { return float(y() * TwipsPerPixel); }
 
 namespace {
 int twipsToScreenPixels(float value)
@@ -159,7 +168,7 @@ void Form::endDrawing()
     }
 }
 
-void Form::PaintPicture(const QImage &picture, float x, float y, float w, float h, float sx,
+void Form::drawPicture(const QImage &picture, float x, float y, float w, float h, float sx,
                         float sy, float sw, float sh)
 {
     const QRect target(qRound(toPixels(x)), qRound(toPixels(y)), qRound(toPixels(w)),
@@ -176,7 +185,7 @@ void Form::PaintPicture(const QImage &picture, float x, float y, float w, float 
     endDrawing();
 }
 
-void Form::Line(float x1, float y1, float x2, float y2, std::int32_t color)
+void Form::drawLine(float x1, float y1, float x2, float y2, std::int32_t color)
 {
     const QPointF from(toPixels(x1), toPixels(y1));
     const QPointF to(toPixels(x2), toPixels(y2));
@@ -238,19 +247,9 @@ void Form::paintEvent(QPaintEvent *event)
         p.drawImage(r.topLeft(), m_surface, r);
 }
 
-void Form::dispatch(const std::function<void(const MouseArgs &)> &handler, QMouseEvent *event,
-                    bool pressOrRelease)
-{
-    event->accept();
-    if (!handler)
-        return;
-    const MouseArgs args = mouseArgs(event, this, event->position(), pressOrRelease);
-    runHandler([&] { handler(args); });
-}
-
-void Form::mousePressEvent(QMouseEvent *event) { dispatch(onMouseDown, event, true); }
-void Form::mouseMoveEvent(QMouseEvent *event) { dispatch(onMouseMove, event, false); }
-void Form::mouseReleaseEvent(QMouseEvent *event) { dispatch(onMouseUp, event, true); }
+void Form::mousePressEvent(QMouseEvent *event) { deliverMouse(onMouseDown, event, this, true); }
+void Form::mouseMoveEvent(QMouseEvent *event) { deliverMouse(onMouseMove, event, this, false); }
+void Form::mouseReleaseEvent(QMouseEvent *event) { deliverMouse(onMouseUp, event, this, true); }
 
 void Form::closeEvent(QCloseEvent *event)
 {
@@ -260,4 +259,4 @@ void Form::closeEvent(QCloseEvent *event)
         runHandler(onCloseRequest);
 }
 
-} // namespace platform
+} // namespace runtime

@@ -12,7 +12,10 @@
 #include <functional>
 #include <memory>
 
-namespace platform {
+namespace runtime {
+
+// A handler of mouse events, given the event's arguments.
+using MouseHandler = std::function<void(const MouseArgs &)>;
 
 enum class ScaleMode { Twips, Pixels };
 enum class StartPosition { SystemDefault, CenterScreen, Manual };
@@ -30,7 +33,7 @@ public:
     void setCaption(const QString &caption) { setWindowTitle(caption); }
     void setIcon(const QIcon &icon) { setWindowIcon(icon); }
     void setBackColor(std::int32_t color);
-    std::int32_t BackColor() const { return m_backColor; }
+    std::int32_t backColor() const { return m_backColor; }
     // The background picture, drawn unscaled at the client origin; what lies beyond the
     // client area is cut off.
     void setPicture(const QImage &picture);
@@ -40,17 +43,17 @@ public:
     ScaleMode scaleMode() const { return m_scaleMode; }
 
     // Window position on the screen, in twips.
-    float Left() const;
-    float Top() const;
+    float left() const;
+    float top() const;
     void setLeft(float twips);
     void setTop(float twips);
 
     // Copies the rectangle (sx, sy, sw, sh) of a picture onto the surface at (x, y, w, h),
     // source copy, all in the current scale unit; the picture is used at its natural size.
-    void PaintPicture(const QImage &picture, float x, float y, float w, float h, float sx,
+    void drawPicture(const QImage &picture, float x, float y, float w, float h, float sx,
                       float sy, float sw, float sh);
     // A one-pixel solid line in the given colour, both end points included.
-    void Line(float x1, float y1, float x2, float y2, std::int32_t color);
+    void drawLine(float x1, float y1, float x2, float y2, std::int32_t color);
 
     // The order in which screen readers read the window's controls, where it differs from
     // the stacking order; controls not listed follow in stacking order.
@@ -61,9 +64,9 @@ public:
     QImage surface() const;
     qint64 linesDrawn() const { return m_linesDrawn; }
 
-    std::function<void(const MouseArgs &)> onMouseDown;
-    std::function<void(const MouseArgs &)> onMouseMove;
-    std::function<void(const MouseArgs &)> onMouseUp;
+    MouseHandler onMouseDown;
+    MouseHandler onMouseMove;
+    MouseHandler onMouseUp;
     // The window manager or desktop asked the window to close.
     std::function<void()> onCloseRequest;
 
@@ -83,8 +86,6 @@ private:
     QPainter &painter();
     void endDrawing();
     void place();
-    void dispatch(const std::function<void(const MouseArgs &)> &handler, QMouseEvent *event,
-                  bool pressOrRelease);
 
     QImage m_surface;
     std::unique_ptr<QPainter> m_painter;
@@ -98,8 +99,10 @@ private:
     QList<QPointer<QWidget>> m_readingOrder;
 };
 
-// Turns a Qt mouse event into the handler's arguments for a receiver in the given window.
-MouseArgs mouseArgs(const QMouseEvent *event, const Form *window, QPointF localPixels,
-                    bool pressOrRelease);
+// Takes a mouse event that `receiver`, a control of `window` or the window itself, received,
+// and runs the handler (if any) with the event's arguments: in the window's unit, relative to
+// the receiver. `pressOrRelease` tells a press or release from a move.
+void deliverMouse(const MouseHandler &handler, QMouseEvent *event, const Form *window,
+                  bool pressOrRelease);
 
-} // namespace platform
+} // namespace runtime

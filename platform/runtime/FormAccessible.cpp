@@ -5,7 +5,7 @@
 
 #include <QAccessibleWidget>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -57,4 +57,4 @@ private:
 
 void installFormAccessible() { useAccessible<Form, FormAccessible>(); }
 
-} // namespace platform
+} // namespace runtime

@@ -1,12 +1,12 @@
 #include "FormClass.h"
 
-#include "MsgBox.h"
+#include "MessageBoxes.h"
 #include "RuntimeError.h"
 #include "Timer.h"
 
 #include <QApplication>
 
-namespace platform {
+namespace runtime {
 
 FormClass::~FormClass()
 {
@@ -20,16 +20,16 @@ Form &FormClass::window() const
     return *m_window;
 }
 
-void FormClass::Show()
+void FormClass::show()
 {
     if (m_window.isNull())
-        m_window = Load();
+        m_window = load();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
 }
 
-void FormClass::Unload()
+void FormClass::unload()
 {
     if (m_window.isNull())
         return;
@@ -50,9 +50,9 @@ void FormClass::Unload()
             }
 }
 
-void FormClass::MsgBox(const QString &prompt, int style, const QString &title)
+void FormClass::showMessage(const QString &prompt, int style, const QString &title)
 {
-    platform::MsgBox(prompt, style, title, m_window.data());
+    runtime::showMessage(prompt, style, title, m_window.data());
 }
 
-} // namespace platform
+} // namespace runtime

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-namespace platform {
+namespace runtime {
 
 // One window class's single instance. The instance outlives its window: loading builds the
 // window and its controls afresh from the class's layout, unloading destroys them, and
@@ -21,25 +21,25 @@ public:
     Form &window() const;
 
     // Loads the window if needed, shows it and makes it the active window.
-    void Show();
+    void show();
     // Destroys the window and its controls. May be called from the window's own handler,
     // which then runs on to its end: the widgets go away once that handler has returned.
     // When the window had the keyboard focus, another loaded window takes it.
-    void Unload();
+    void unload();
 
     // Shows a modal message box over this window and waits until the user closes it; the
     // focus then comes back to this window.
-    void MsgBox(const QString &prompt, int style, const QString &title);
+    void showMessage(const QString &prompt, int style, const QString &title);
 
 protected:
     FormClass() = default;
     // Builds the window and all its controls from the layout; the controls are children of
     // the returned window. A window manager's close request runs the window's onCloseRequest
     // and is ignored when the layout sets none.
-    virtual Form *Load() = 0;
+    virtual Form *load() = 0;
 
 private:
     QPointer<Form> m_window;
 };
 
-} // namespace platform
+} // namespace runtime

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -149,4 +149,4 @@ void MessageDialog::fitToScreen()
                          height);
 }
 
-} // namespace platform
+} // namespace runtime

@@ -4,7 +4,7 @@
 
 class QPlainTextEdit;
 
-namespace platform {
+namespace runtime {
 
 // A modal message: an icon, the text and an OK button. The text wraps between words and,
 // where one word is wider than the box (a long path has no spaces), inside it; text taller
@@ -29,4 +29,4 @@ private:
     QPlainTextEdit *m_text;
 };
 
-} // namespace platform
+} // namespace runtime

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace runtime {
 
 // Mouse buttons as a bit mask: 1 left, 2 right, 4 middle.
 enum MouseButton : std::int16_t { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
@@ -16,4 +16,4 @@ struct MouseArgs {
     float Y = 0;
 };
 
-} // namespace platform
+} // namespace runtime

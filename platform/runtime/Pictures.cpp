@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -215,4 +215,4 @@ QCursor pointerFromIcon(const QByteArray &bytes)
     return QCursor(QPixmap::fromImage(best), 16, 16);
 }
 
-} // namespace platform
+} // namespace runtime

@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QImage>
 
-namespace platform {
+namespace runtime {
 
 // Decodes a built-in picture (JPEG or GIF) at its natural size, in a format ready for
 // drawing. A picture that does not decode cleanly (a reader error or warning, an image its
@@ -21,4 +21,4 @@ QIcon decodeIcon(const QByteArray &bytes);
 // centre of the image: icon files store no hot spot of their own.
 QCursor pointerFromIcon(const QByteArray &bytes);
 
-} // namespace platform
+} // namespace runtime

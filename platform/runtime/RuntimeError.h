@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace platform {
+namespace runtime {
 
 // An error raised inside a handler. Nothing in the windows catches it: the runtime shows
 // its message (Simplified Chinese) in the fatal error report and ends the program.
@@ -22,4 +22,4 @@ private:
 // Raised when a conversion to a fixed-width integer does not fit.
 inline RuntimeError overflowError() { return RuntimeError(QStringLiteral("溢出")); }
 
-} // namespace platform
+} // namespace runtime

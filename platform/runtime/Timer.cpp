@@ -2,7 +2,7 @@
 
 #include "Application.h"
 
-namespace platform {
+namespace runtime {
 
 Timer::Timer(QObject *window, int intervalMs, bool enabled) : QObject(window)
 {
@@ -22,4 +22,4 @@ void Timer::setEnabled(bool enabled)
         m_timer.stop();
 }
 
-} // namespace platform
+} // namespace runtime

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace platform {
+namespace runtime {
 
 // A timer control: ticks every Interval milliseconds while enabled, from the moment its
 // window is built; it stops when its window is destroyed.
@@ -17,7 +17,7 @@ public:
 
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_timer.isActive(); }
-    int Interval() const { return m_timer.interval(); }
+    int interval() const { return m_timer.interval(); }
 
     std::function<void()> onTimer;
 
@@ -25,4 +25,4 @@ private:
     QTimer m_timer;
 };
 
-} // namespace platform
+} // namespace runtime

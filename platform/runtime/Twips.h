@@ -1,19 +1,27 @@
 #pragma once
 
-namespace platform {
+#include <QRect>
+
+namespace runtime {
 
 // All window geometry is kept in twips; at 96 dots per inch one pixel is 15 twips.
 inline constexpr int TwipsPerPixel = 15;
 
-// A control's rectangle as the layouts give it: Left, Top, Width, Height in twips.
+// A control's rectangle as the layouts give it: left, top, width and height in twips.
 struct TwipsRect {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
 };
 
 constexpr int pixels(int twips) { return twips / TwipsPerPixel; }
 constexpr int twips(int pixels) { return pixels * TwipsPerPixel; }
 
-} // namespace platform
+// Where a control with this rectangle sits in its window, in pixels.
+inline QRect pixelRect(TwipsRect rect)
+{
+    return QRect(pixels(rect.left), pixels(rect.top), pixels(rect.width), pixels(rect.height));
+}
+
+} // namespace runtime

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -103,4 +103,4 @@ void syncDisplay()
         free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-} // namespace platform
+} // namespace runtime

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace runtime {
 
 // Asks the window manager to leave the window out of the task bar and pager. Must run each
 // time before the window is mapped (the state is dropped when the window is hidden).
@@ -20,4 +20,4 @@ Qt::MouseButtons heldPointerButtons(const QWidget *window);
 // Returns once the X server has processed every request sent so far (no-op elsewhere).
 void syncDisplay();
 
-} // namespace platform
+} // namespace runtime

@@ -34,8 +34,8 @@ private slots:
 
 void TestLabelAccessibility::hotspotIsANamedButton()
 {
-    platform::Form form(3000, 3000);
-    auto *hotspot = new platform::Label(&form, {150, 150, 1200, 375});
+    runtime::Form form(3000, 3000);
+    auto *hotspot = new controls::Label(&form, {150, 150, 1200, 375});
     hotspot->setAccessibleName(QStringLiteral("官方攻略"));
     form.show();
 
@@ -62,11 +62,11 @@ void TestLabelAccessibility::hotspotIsANamedButton()
 
 void TestLabelAccessibility::pressRunsTheClickAsAHandler()
 {
-    auto *app = platform::Application::current();
-    platform::Form form(3000, 3000);
-    auto *hotspot = new platform::Label(&form, {0, 0, 375, 375});
+    auto *app = runtime::Application::current();
+    runtime::Form form(3000, 3000);
+    auto *hotspot = new controls::Label(&form, {0, 0, 375, 375});
     QStringList seen;
-    hotspot->onMouseDown = [&](const platform::MouseArgs &) { seen << QStringLiteral("down"); };
+    hotspot->onMouseDown = [&](const runtime::MouseArgs &) { seen << QStringLiteral("down"); };
     hotspot->onClick = [&] { seen << (app->isInHandler() ? "click in handler" : "click"); };
     app->setAfterHandler([&] { seen << QStringLiteral("after"); });
 
@@ -79,13 +79,13 @@ void TestLabelAccessibility::pressRunsTheClickAsAHandler()
     // Other actions, and a hotspot with nothing to do on a click, do nothing.
     seen.clear();
     actions(hotspot)->doAction(QAccessibleActionInterface::setFocusAction());
-    auto *idle = new platform::Label(&form, {375, 0, 375, 375});
+    auto *idle = new controls::Label(&form, {375, 0, 375, 375});
     actions(idle)->doAction(QAccessibleActionInterface::pressAction());
     QCoreApplication::processEvents();
     QVERIFY(seen.isEmpty());
 
     // A label gone before its click was due takes the click with it.
-    auto *gone = new platform::Label(&form, {750, 0, 375, 375});
+    auto *gone = new controls::Label(&form, {750, 0, 375, 375});
     gone->onClick = [&] { seen << QStringLiteral("click of a deleted label"); };
     actions(gone)->doAction(QAccessibleActionInterface::pressAction());
     delete gone;
@@ -95,8 +95,8 @@ void TestLabelAccessibility::pressRunsTheClickAsAHandler()
 
 void TestLabelAccessibility::pressMayUnloadTheWindow()
 {
-    QPointer<platform::Form> form = new platform::Form(3000, 3000);
-    auto *close = new platform::Label(form, {0, 0, 375, 375});
+    QPointer<runtime::Form> form = new runtime::Form(3000, 3000);
+    auto *close = new controls::Label(form, {0, 0, 375, 375});
     QString said = QStringLiteral("before");
     close->onClick = [&said, form] {
         delete form.data();
@@ -109,8 +109,8 @@ void TestLabelAccessibility::pressMayUnloadTheWindow()
 
 void TestLabelAccessibility::captionIsStaticText()
 {
-    platform::Form form(3000, 3000);
-    auto *label = new platform::Label(&form, {0, 0, 1500, 375});
+    runtime::Form form(3000, 3000);
+    auto *label = new controls::Label(&form, {0, 0, 1500, 375});
     label->setCaption(QStringLiteral("正在播放"));
     label->onClick = [] { QFAIL("a caption has no press action"); };
 

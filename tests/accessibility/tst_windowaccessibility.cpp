@@ -9,6 +9,7 @@
 #include "desktop/DesktopOpener.h"
 #include "guide/Form1.h"
 #include "desktop/OleContainer.h"
+#include "controls/MultiLineTextBox.h"
 #include "controls/TextBox.h"
 #include "registry/WindowRegistry.h"
 #include "player/mp3test.h"
@@ -19,11 +20,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-using app::WindowClass;
+using registry::WindowClass;
 
 namespace {
 
-class RecordingOpener : public platform::DesktopOpener
+class RecordingOpener : public desktop::DesktopOpener
 {
 public:
     explicit RecordingOpener(QStringList *opened) : m_opened(opened) {}
@@ -36,7 +37,7 @@ private:
 // The program's windows, message boxes recorded, the desktop faked, the player's lists in an
 // empty folder.
 struct Program {
-    app::WindowRegistry registry;
+    registry::WindowRegistry registry;
     MessageBoxRecorder boxes;
     QStringList opened;
     QTemporaryDir folder;
@@ -45,23 +46,23 @@ struct Program {
     Program()
     {
         QDir::setCurrent(folder.path());
-        registry.define(WindowClass::Form1, [](app::WindowRegistry &r) {
+        registry.define(WindowClass::Form1, [](registry::WindowRegistry &r) {
             return std::make_unique<guide::Form1>(r);
         });
-        registry.define(WindowClass::mp3test, [](app::WindowRegistry &r) {
+        registry.define(WindowClass::mp3test, [](registry::WindowRegistry &r) {
             return std::make_unique<player::mp3test>(r);
         });
-        platform::Application::current()->setMessageBoxes(&boxes);
-        registry.Show(WindowClass::Form1);
+        runtime::Application::current()->setMessageBoxes(&boxes);
+        registry.show(WindowClass::Form1);
         guide().OLE1->setDesktopOpener(std::make_unique<RecordingOpener>(&opened));
     }
     ~Program()
     {
-        platform::Application::current()->setMessageBoxes(nullptr);
+        runtime::Application::current()->setMessageBoxes(nullptr);
         QDir::setCurrent(oldFolder);
     }
     guide::Form1 &guide() { return static_cast<guide::Form1 &>(registry.instance(WindowClass::Form1)); }
-    platform::Form &window(WindowClass c) { return registry.instance(c).window(); }
+    runtime::Form &window(WindowClass c) { return registry.instance(c).window(); }
 };
 
 // Every accessible object below the window's, depth first.

@@ -50,7 +50,7 @@ static bool putAheadOfBuiltInAssets(const QString &resources)
 
 namespace {
 
-class FileMessageBoxes : public platform::MessageBoxes
+class FileMessageBoxes : public runtime::MessageBoxes
 {
 public:
     explicit FileMessageBoxes(const QString &path) : m_path(path) {}
@@ -75,7 +75,7 @@ public:
     using Dispatch::Dispatch;
     void put(int memberId, const media::Variant &) override
     {
-        throw platform::RuntimeError(QStringLiteral("媒体控件拒绝了成员 %1 的赋值").arg(memberId));
+        throw runtime::RuntimeError(QStringLiteral("媒体控件拒绝了成员 %1 的赋值").arg(memberId));
     }
     media::Variant call(int, const QList<media::Variant> &) override { return {}; }
 };
@@ -95,41 +95,41 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "fatal_driver: cannot register %s\n", argv[3]);
         return 2;
     }
-    platform::Application application(argc, argv);
+    runtime::Application application(argc, argv);
     FileMessageBoxes boxes(QString::fromLocal8Bit(argv[2]));
     application.setMessageBoxes(&boxes);
 
-    app::WindowRegistry registry;
-    registry.define(app::WindowClass::frmIntro,
-                    [](app::WindowRegistry &r) { return std::make_unique<intro::frmIntro>(r); });
-    registry.define(app::WindowClass::Form1, [&](app::WindowRegistry &r) -> std::unique_ptr<platform::FormClass> {
+    registry::WindowRegistry registry;
+    registry.define(registry::WindowClass::frmIntro,
+                    [](registry::WindowRegistry &r) { return std::make_unique<intro::frmIntro>(r); });
+    registry.define(registry::WindowClass::Form1, [&](registry::WindowRegistry &r) -> std::unique_ptr<runtime::FormClass> {
         if (scenario == QLatin1String("intro"))
-            throw platform::RuntimeError(QStringLiteral("无法建立引导窗口"));
+            throw runtime::RuntimeError(QStringLiteral("无法建立引导窗口"));
         return std::make_unique<guide::Form1>(r);
     });
-    registry.define(app::WindowClass::mp3test, [&](app::WindowRegistry &r) -> std::unique_ptr<platform::FormClass> {
+    registry.define(registry::WindowClass::mp3test, [&](registry::WindowRegistry &r) -> std::unique_ptr<runtime::FormClass> {
         if (scenario == QLatin1String("guide"))
-            throw platform::RuntimeError(QStringLiteral("无法建立播放器窗口"));
+            throw runtime::RuntimeError(QStringLiteral("无法建立播放器窗口"));
         if (scenario == QLatin1String("player"))
             return std::make_unique<player::mp3test>(
-                r, std::make_unique<platform::FileSystemSource>(),
+                r, std::make_unique<files::FileSystemSource>(),
                 [](const QByteArray &, QObject *owner) -> media::Dispatch * { return new FailingComponent(owner); });
         return std::make_unique<player::mp3test>(r);
     });
     application.setAfterHandler([&] {
-        if (!registry.anyLoaded())
-            platform::HandOverFolder::whenApplicationSettled([] { QCoreApplication::exit(0); });
+        if (!registry.hasLoadedWindow())
+            desktop::HandOverFolder::whenApplicationSettled([] { QCoreApplication::exit(0); });
     });
 
     QTimer::singleShot(0, &application, [&] {
         if (scenario == QLatin1String("intro")) {
-            application.runHandler([&] { registry.Show(app::WindowClass::frmIntro); });
+            application.runHandler([&] { registry.show(registry::WindowClass::frmIntro); });
             return;
         }
-        application.runHandler([&] { registry.Show(app::WindowClass::Form1); });
+        application.runHandler([&] { registry.show(registry::WindowClass::Form1); });
         if (scenario == QLatin1String("show"))
             return;
-        auto &guide = static_cast<guide::Form1 &>(registry.instance(app::WindowClass::Form1));
+        auto &guide = static_cast<guide::Form1 &>(registry.instance(registry::WindowClass::Form1));
         click(guide.Label1[6]);
         boxes.append(QStringLiteral("extracted %1\n").arg(guide.OLE1->extractedPath()));
         if (scenario == QLatin1String("close")) {
@@ -138,7 +138,7 @@ int main(int argc, char **argv)
             return;
         } else {
             click(guide.Label1[7]);
-            auto &player = static_cast<player::mp3test &>(registry.instance(app::WindowClass::mp3test));
+            auto &player = static_cast<player::mp3test &>(registry.instance(registry::WindowClass::mp3test));
             click(player.Label2[0]);
         }
     });

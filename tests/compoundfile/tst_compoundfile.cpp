@@ -11,11 +11,11 @@
 
 #include <functional>
 
-using package::CompoundFile;
-using package::Fault;
-using package::FormatError;
+using compoundfile::CompoundFile;
+using compoundfile::Fault;
+using compoundfile::FormatError;
 
-Q_DECLARE_METATYPE(package::Fault)
+Q_DECLARE_METATYPE(compoundfile::Fault)
 
 namespace {
 
@@ -52,7 +52,7 @@ void readEverything(const QByteArray &data)
     const CompoundFile file(data);
     for (const auto &s : file.streams())
         file.read(s);
-    package::PackagedFile::parse(file.read(QStringLiteral("\001Ole10Native")));
+    compoundfile::PackagedFile::parse(file.read(QStringLiteral("\001Ole10Native")));
 }
 
 // A version 3 file whose directory is a chain of `depth` right siblings below the root.
@@ -309,14 +309,14 @@ private slots:
         QFile f(qEnvironmentVariable("WUXIA_SOURCE_DIR") + QStringLiteral("/assets/ThemeMusicPackage.bin"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray stored = f.readAll();
-        const package::PackagedFile withHeader = package::openPackagedFile(stored);
-        const package::PackagedFile bare = package::openPackagedFile(m_theme);
+        const compoundfile::PackagedFile withHeader = compoundfile::openPackagedFile(stored);
+        const compoundfile::PackagedFile bare = compoundfile::openPackagedFile(m_theme);
         QCOMPARE(withHeader.contents.size(), 2237336);
         QCOMPARE(withHeader.contents, bare.contents);
 
         QByteArray shortHeader = stored;
         put32(shortHeader, 2, 2269185);
-        QVERIFY_THROWS_EXCEPTION(FormatError, package::openPackagedFile(shortHeader));
+        QVERIFY_THROWS_EXCEPTION(FormatError, compoundfile::openPackagedFile(shortHeader));
     }
 
 private:

@@ -97,7 +97,7 @@ private slots:
 
     void rootStorage()
     {
-        const package::CompoundFile file(m_cfb);
+        const compoundfile::CompoundFile file(m_cfb);
         QCOMPARE(file.rootClassId(), packagerClassId());
         QCOMPARE(file.rootModified(), u64(m_stored, 14));
         const QString rootName = QString::fromUtf16(reinterpret_cast<const char16_t *>(m_cfb.constData() + 1024), 10);
@@ -118,21 +118,21 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, size);
-        const package::CompoundFile file(m_cfb);
+        const compoundfile::CompoundFile file(m_cfb);
         QCOMPARE(file.streams().size(), 4);
         QCOMPARE(file.read(name).size(), size);
     }
 
     void oleStream()
     {
-        const QByteArray ole = package::CompoundFile(m_cfb).read(QStringLiteral("\001Ole"));
+        const QByteArray ole = compoundfile::CompoundFile(m_cfb).read(QStringLiteral("\001Ole"));
         QCOMPARE(u32(ole, 0), 0x02000001u);
         QCOMPARE(ole.mid(4), QByteArray(16, '\0'));
     }
 
     void compObjStream()
     {
-        const QByteArray c = package::CompoundFile(m_cfb).read(QStringLiteral("\001CompObj"));
+        const QByteArray c = compoundfile::CompoundFile(m_cfb).read(QStringLiteral("\001CompObj"));
         QCOMPARE(u32(c, 0), 0xFFFE0001u);
         QCOMPARE(u32(c, 4), 0x00000A03u);
         QCOMPARE(u32(c, 8), 0xFFFFFFFFu);
@@ -149,7 +149,7 @@ private slots:
 
     void presentationStream()
     {
-        const QByteArray p = package::CompoundFile(m_cfb).read(QStringLiteral("\002OlePres000"));
+        const QByteArray p = compoundfile::CompoundFile(m_cfb).read(QStringLiteral("\002OlePres000"));
         QCOMPARE(u32(p, 0), 0xFFFFFFFFu);
         QCOMPARE(u32(p, 4), 3u);           // metafile picture
         QCOMPARE(u32(p, 8), 4u);           // no target device
@@ -185,7 +185,7 @@ private slots:
 
     void nativeStream()
     {
-        const QByteArray n = package::CompoundFile(m_cfb).read(QStringLiteral("\001Ole10Native"));
+        const QByteArray n = compoundfile::CompoundFile(m_cfb).read(QStringLiteral("\001Ole10Native"));
         QCOMPARE(u32(n, 0), 2244608u);
         QCOMPARE(u16(n, 4), 2);
         QCOMPARE(n.mid(6, 15), m_labelBytes() + '\0');
@@ -203,7 +203,7 @@ private slots:
 
     void themeMusicFrames()
     {
-        const QByteArray n = package::CompoundFile(m_cfb).read(QStringLiteral("\001Ole10Native"));
+        const QByteArray n = compoundfile::CompoundFile(m_cfb).read(QStringLiteral("\001Ole10Native"));
         const QByteArray mp3 = n.mid(83, 2237336);
         QVERIFY(!mp3.startsWith("ID3"));
         QVERIFY(mp3.mid(mp3.size() - 128, 3) != "TAG");
@@ -233,7 +233,7 @@ private:
     QByteArray m_labelBytes() const
     {
         // The label is the game title in code page 936 followed by ".mp3": 14 bytes.
-        const QByteArray label = package::openPackagedFile(m_stored).label;
+        const QByteArray label = compoundfile::openPackagedFile(m_stored).label;
         [&] {
             QStringDecoder codePage936("GB18030"); // Qt's own converter, not the program's
             QVERIFY(codePage936.isValid());

@@ -20,14 +20,14 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 
-using platform::MountPoint;
-using platform::Volume;
+using files::MountPoint;
+using files::Volume;
 
 Q_DECLARE_METATYPE(QList<MountPoint>)
 
 namespace {
 
-constexpr platform::TwipsRect kListRect = {0, 0, 3000, 3000};
+constexpr runtime::TwipsRect kListRect = {0, 0, 3000, 3000};
 
 void touch(const QString &path)
 {
@@ -35,16 +35,16 @@ void touch(const QString &path)
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
-QStringList listed(const platform::FileListBox &list)
+QStringList listed(const controls::FileListBox &list)
 {
     QStringList names;
-    for (int i = 0; i < list.ListCount(); ++i)
-        names << list.List(i);
+    for (int i = 0; i < list.count(); ++i)
+        names << list.name(i);
     return names;
 }
 
 // The folders shown below the current one.
-QStringList subfolders(const platform::DirListBox &list)
+QStringList subfolders(const controls::DirListBox &list)
 {
     QStringList names;
     for (int i = 0; list.currentItem() && i < list.currentItem()->childCount(); ++i)
@@ -55,7 +55,7 @@ QStringList subfolders(const platform::DirListBox &list)
 // Lets every listing still running end and hands its result to whoever asked.
 void finishListings()
 {
-    platform::FolderReader::waitForAllPasses();
+    files::FolderReader::waitForAllPasses();
     QCoreApplication::processEvents();
 }
 
@@ -64,7 +64,7 @@ struct Lists {
     // A test that failed while holding a folder does not keep its listing waiting.
     ~Lists() { source->releaseAll(); }
     std::shared_ptr<FakeDirectorySource> source = std::make_shared<FakeDirectorySource>();
-    platform::FolderReader reader{source};
+    files::FolderReader reader{source};
 };
 
 // A file list in a shown window, starting at "/" with the given files, and the names it
@@ -73,22 +73,22 @@ struct ShownFileList {
     explicit ShownFileList(const QStringList &files)
     {
         lists.source->addFolder("/", {}, files);
-        list = std::make_unique<platform::FileListBox>(&form, kListRect, lists.reader,
+        list = std::make_unique<controls::FileListBox>(&form, kListRect, lists.reader,
                                                        QStringLiteral("*.mp3"));
-        list->onClick = [this] { clicked << list->FileName(); };
+        list->onClick = [this] { clicked << list->selectedName(); };
         form.show();
     }
     // The window is on the screen with the starting files listed.
     bool ready()
     {
         return QTest::qWaitForWindowExposed(&form)
-            && QTest::qWaitFor([this] { return list->ListCount() > 0; });
+            && QTest::qWaitFor([this] { return list->count() > 0; });
     }
     QPoint row(int row) const { return list->visualRect(list->model()->index(row, 0)).center(); }
 
     Lists lists;
-    platform::Form form{6000, 6000};
-    std::unique_ptr<platform::FileListBox> list;
+    runtime::Form form{6000, 6000};
+    std::unique_ptr<controls::FileListBox> list;
     QStringList clicked;
 };
 
@@ -110,7 +110,7 @@ private slots:
     void init()
     {
         m_recorder.shown.clear();
-        platform::Application::current()->setMessageBoxes(&m_recorder);
+        runtime::Application::current()->setMessageBoxes(&m_recorder);
     }
 
     void fileListMatchesThePatternIgnoringCase()
@@ -126,19 +126,19 @@ private slots:
         QVERIFY(QFile::link(dir.filePath("folder.mp3"), dir.filePath("folderlink.mp3")));
         QVERIFY(QFile::link(dir.filePath("nothing"), dir.filePath("dangling.mp3")));
 
-        auto source = std::make_shared<platform::FileSystemSource>();
-        platform::FolderReader reader(source);
-        platform::Form form(6000, 6000);
-        platform::FileListBox list(&form, kListRect, reader, QStringLiteral("*.mp3"));
+        auto source = std::make_shared<files::FileSystemSource>();
+        files::FolderReader reader(source);
+        runtime::Form form(6000, 6000);
+        controls::FileListBox list(&form, kListRect, reader, QStringLiteral("*.mp3"));
         QVERIFY(openAndWait(list, dir.path()));
-        QCOMPARE(list.Path(), dir.path());
+        QCOMPARE(list.path(), dir.path());
         QCOMPARE(listed(list), QStringList({"A.MP3", "b.mp3", "c.Mp3", "link.MP3",
                                             QStringLiteral("江湖曲.mP3")}));
-        QCOMPARE(list.ListIndex(), -1);
-        QCOMPARE(list.FileName(), QString());
+        QCOMPARE(list.selectedRow(), -1);
+        QCOMPARE(list.selectedName(), QString());
 
         // The same pass gives the subfolders; without a pattern it takes no files.
-        const std::optional<platform::FolderListing> listing = source->list(dir.path(), QString());
+        const std::optional<files::FolderListing> listing = source->list(dir.path(), QString());
         QVERIFY(listing->isReadable());
         QCOMPARE(listing->subfolders.toStringList(), QStringList({"folder.mp3", "folderlink.mp3"}));
         QVERIFY(listing->files.isEmpty());
@@ -160,8 +160,8 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("alpha")));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Alpha")));
 
-        const std::optional<platform::FolderListing> listing =
-            platform::FileSystemSource().list(dir.path(), QStringLiteral("*"));
+        const std::optional<files::FolderListing> listing =
+            files::FileSystemSource().list(dir.path(), QStringLiteral("*"));
         QVERIFY(listing);
         QCOMPARE(listing->files.toStringList(), sorted);
         QCOMPARE(listing->subfolders.toStringList(), QStringList({"Alpha", "alpha", "Zeta"}));
@@ -180,7 +180,7 @@ private slots:
                 name += letters[random.bounded(int(letters.size()))];
             unique.insert(name);
         }
-        platform::NameListBuilder builder;
+        files::NameListBuilder builder;
         QList<QByteArray> expected;
         for (const QByteArray &name : unique) {
             builder.append(name.constData(), size_t(name.size()));
@@ -199,7 +199,7 @@ private slots:
                                                 [](char p, char q) { return uchar(p) < uchar(q); });
         });
 
-        const platform::NameList list = builder.finish();
+        const files::NameList list = builder.finish();
         QCOMPARE(list.size(), expected.size());
         for (qsizetype row = 0; row < list.size(); ++row)
             QCOMPARE(list.at(row).toUtf8(), expected[row]);
@@ -208,7 +208,7 @@ private slots:
     void fileListRaisesClickForMouseAndArrowKeys()
     {
         ShownFileList shown({"a.mp3", "b.mp3", "c.mp3"});
-        platform::FileListBox &list = *shown.list;
+        controls::FileListBox &list = *shown.list;
         QVERIFY(shown.ready());
 
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, shown.row(1));
@@ -221,20 +221,20 @@ private slots:
         // Clicking the entry that is already selected is a click too.
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, shown.row(0));
         QCOMPARE(shown.clicked.size(), 5);
-        QCOMPARE(list.ListIndex(), 0);
+        QCOMPARE(list.selectedRow(), 0);
 
         // A new folder comes with nothing selected and without a click.
         shown.lists.source->addFolder("/x", {}, {"z.mp3"});
         QVERIFY(openAndWait(list, "/x"));
         QCOMPARE(listed(list), QStringList({"z.mp3"}));
-        QCOMPARE(list.ListIndex(), -1);
+        QCOMPARE(list.selectedRow(), -1);
         QCOMPARE(shown.clicked.size(), 5);
     }
 
     void fileListOffersNoNamesWhileTheNextFolderIsRead()
     {
         ShownFileList shown({"a.mp3", "b.mp3"});
-        platform::FileListBox &list = *shown.list;
+        controls::FileListBox &list = *shown.list;
         QVERIFY(shown.ready());
         const QPoint first = shown.row(0);
 
@@ -243,19 +243,19 @@ private slots:
         list.setPath("/slow");
         // The old names are gone at once: neither a click where they were nor the keys choose
         // one, and the list still names the folder it listed.
-        QCOMPARE(list.ListCount(), 0);
-        QCOMPARE(list.List(0), QString());
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(list.name(0), QString());
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
         list.setFocus();
         QTest::keyClick(&list, Qt::Key_Down);
         QCOMPARE(shown.clicked, QStringList());
-        QCOMPARE(list.FileName(), QString());
-        QCOMPARE(list.Path(), QStringLiteral("/"));
+        QCOMPARE(list.selectedName(), QString());
+        QCOMPARE(list.path(), QStringLiteral("/"));
 
         shown.lists.source->release("/slow");
-        QTRY_COMPARE(list.Path(), QStringLiteral("/slow"));
+        QTRY_COMPARE(list.path(), QStringLiteral("/slow"));
         QCOMPARE(listed(list), QStringList({"s.mp3"}));
-        QCOMPARE(list.ListIndex(), -1);
+        QCOMPARE(list.selectedRow(), -1);
         QCOMPARE(shown.clicked, QStringList());
     }
 
@@ -264,26 +264,26 @@ private slots:
         Lists lists;
         lists.source->addFolder("/", {"gone"}, {"a.mp3", "b.mp3"});
         lists.source->setUnreadable("/gone");
-        platform::Form form(6000, 6000);
+        runtime::Form form(6000, 6000);
         form.setCaption(QStringLiteral("播放器"));
-        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
-        platform::DirListBox folders(&form, kListRect, lists.reader);
+        controls::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        controls::DirListBox folders(&form, kListRect, lists.reader);
         int changes = 0;
         folders.onChange = [&] { ++changes; };
         int clicks = 0;
         files.onClick = [&] { ++clicks; };
         QTRY_COMPARE(subfolders(folders), QStringList({"gone"}));
-        QTRY_COMPARE(files.ListCount(), 2);
-        files.setListIndex(1);
+        QTRY_COMPARE(files.count(), 2);
+        files.setSelectedRow(1);
 
         QVERIFY(!openAndWait(files, "/gone"));
         QVERIFY(!openAndWait(folders, "/gone"));
         // The file list shows the folder it showed, its entry still chosen, with no click.
-        QCOMPARE(files.Path(), QStringLiteral("/"));
+        QCOMPARE(files.path(), QStringLiteral("/"));
         QCOMPARE(listed(files), QStringList({"a.mp3", "b.mp3"}));
-        QCOMPARE(files.FileName(), QStringLiteral("b.mp3"));
+        QCOMPARE(files.selectedName(), QStringLiteral("b.mp3"));
         QCOMPARE(clicks, 1);
-        QCOMPARE(folders.Path(), QStringLiteral("/"));
+        QCOMPARE(folders.path(), QStringLiteral("/"));
         QCOMPARE(subfolders(folders), QStringList({"gone"}));
         QCOMPARE(changes, 0);
         QCOMPARE(m_recorder.shown.size(), 2);
@@ -300,11 +300,11 @@ private slots:
         lists.source->addFolder("/", {}, {});
         lists.source->addFolder("/a", {"a1"}, {"a.mp3"});
         lists.source->addFolder("/b", {"b1"}, {"b.mp3"});
-        platform::Form form(6000, 6000);
-        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
-        platform::DirListBox folders(&form, kListRect, lists.reader);
+        runtime::Form form(6000, 6000);
+        controls::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        controls::DirListBox folders(&form, kListRect, lists.reader);
         QStringList events;
-        folders.onChange = [&] { events << "change " + folders.Path(); };
+        folders.onChange = [&] { events << "change " + folders.path(); };
         auto note = [&](const QString &what) { return [&events, what](bool ok) { events << what + (ok ? " yes" : " no"); }; };
         finishListings();
 
@@ -315,14 +315,14 @@ private slots:
         QTRY_COMPARE(lists.source->passes("/a"), 1);
         files.setPath("/b", note("files b"));
         folders.setPath("/b", note("folders b"));
-        QTRY_COMPARE(folders.Path(), QStringLiteral("/b"));
-        QTRY_COMPARE(files.Path(), QStringLiteral("/b"));
+        QTRY_COMPARE(folders.path(), QStringLiteral("/b"));
+        QTRY_COMPARE(files.path(), QStringLiteral("/b"));
         lists.source->release("/a");
         finishListings();
 
-        QCOMPARE(files.Path(), QStringLiteral("/b"));
+        QCOMPARE(files.path(), QStringLiteral("/b"));
         QCOMPARE(listed(files), QStringList({"b.mp3"}));
-        QCOMPARE(folders.Path(), QStringLiteral("/b"));
+        QCOMPARE(folders.path(), QStringLiteral("/b"));
         QCOMPARE(subfolders(folders), QStringList({"b1"}));
         events.sort();
         QCOMPARE(events, QStringList({"change /b", "files b yes", "folders b yes"}));
@@ -333,9 +333,9 @@ private slots:
         Lists lists;
         lists.source->addFolder("/", {}, {});
         lists.source->addFolder("/slow", {"s"}, {"s.mp3"});
-        platform::Form form(6000, 6000);
-        auto *files = new platform::FileListBox(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
-        auto *folders = new platform::DirListBox(&form, kListRect, lists.reader);
+        runtime::Form form(6000, 6000);
+        auto *files = new controls::FileListBox(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        auto *folders = new controls::DirListBox(&form, kListRect, lists.reader);
         int calls = 0;
         folders->onChange = [&] { ++calls; };
         finishListings();
@@ -351,7 +351,7 @@ private slots:
         QCOMPARE(calls, 0);
 
         // The reader goes on serving the lists that remain.
-        platform::FileListBox other(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        controls::FileListBox other(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
         QVERIFY(openAndWait(other, "/slow"));
         QCOMPARE(listed(other), QStringList({"s.mp3"}));
     }
@@ -375,12 +375,12 @@ private slots:
         QFETCH(bool, tip);
         Lists lists;
         lists.source->addFolder("/", {name, "z"}, {name, "z.mp3"});
-        platform::Form form(6000, 6000);
-        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
-        platform::DirListBox folders(&form, {0, 3000, 3000, 3000}, lists.reader);
+        runtime::Form form(6000, 6000);
+        controls::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        controls::DirListBox folders(&form, {0, 3000, 3000, 3000}, lists.reader);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(QTest::qWaitFor([&] { return files.ListCount() > 0 && subfolders(folders).size() == 2; }));
+        QVERIFY(QTest::qWaitFor([&] { return files.count() > 0 && subfolders(folders).size() == 2; }));
 
         // The row of the name (the other one, "z", sorts first).
         QAbstractItemView *view = &files;
@@ -410,17 +410,17 @@ private slots:
         Lists lists;
         lists.source->addFolder("/", {"again"}, {name});
         lists.source->addFolder("/again", {}, {name});
-        platform::Form form(6000, 6000);
-        platform::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        runtime::Form form(6000, 6000);
+        controls::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
         QStringList asked;
-        QList<platform::FileListBox::DetailsReply> replies;
-        files.fileDetails = [&](const QString &path, platform::FileListBox::DetailsReply reply) {
+        QList<controls::FileListBox::DetailsReply> replies;
+        files.fileDetails = [&](const QString &path, controls::FileListBox::DetailsReply reply) {
             asked << path;
             replies << reply;
         };
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(QTest::qWaitFor([&] { return files.ListCount() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return files.count() == 1; }));
         const auto ask = [&] {
             const QPoint at = files.visualRect(files.model()->index(0, 0)).center();
             QHelpEvent help(QEvent::ToolTip, at, files.viewport()->mapToGlobal(at));
@@ -452,9 +452,9 @@ private slots:
             QVERIFY(QDir(root).mkdir(QString::fromLatin1(name)));
         touch(root + "/file.mp3");
 
-        platform::FolderReader reader(std::make_shared<platform::FileSystemSource>());
-        platform::Form form(6000, 6000);
-        platform::DirListBox list(&form, kListRect, reader);
+        files::FolderReader reader(std::make_shared<files::FileSystemSource>());
+        runtime::Form form(6000, 6000);
+        controls::DirListBox list(&form, kListRect, reader);
         int changes = 0;
         list.onChange = [&] { ++changes; };
         QVERIFY(openAndWait(list, root));
@@ -481,7 +481,7 @@ private slots:
         // A double-click is a press, a release and the double-click of the second press.
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, beta);
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, beta);
-        QTRY_COMPARE(list.Path(), root + "/beta");
+        QTRY_COMPARE(list.path(), root + "/beta");
         QCOMPARE(changes, 2);
 
         // Up again through the chain; opening the folder already shown is no change.
@@ -489,7 +489,7 @@ private slots:
         QVERIFY(openAndWait(list, root));
         QCOMPARE(changes, 3);
         QVERIFY(openAndWait(list, "/"));
-        QCOMPARE(list.Path(), QStringLiteral("/"));
+        QCOMPARE(list.path(), QStringLiteral("/"));
         QCOMPARE(list.currentItem(), list.topLevelItem(0));
 
         // Enter opens the current folder as well.
@@ -497,7 +497,7 @@ private slots:
         list.setCurrentItem(list.topLevelItem(0)->child(0));
         const QString first = list.topLevelItem(0)->child(0)->text(0);
         QTest::keyClick(&list, Qt::Key_Return);
-        QTRY_COMPARE(list.Path(), "/" + first);
+        QTRY_COMPARE(list.path(), "/" + first);
     }
 
     // In a folder with more subfolders than the list can show, opening it keeps the way up
@@ -510,9 +510,9 @@ private slots:
         for (int i = 0; i < 60; ++i)
             QVERIFY(QDir().mkpath(many + QStringLiteral("/sub%1").arg(i, 2, 10, QLatin1Char('0'))));
 
-        platform::FolderReader reader(std::make_shared<platform::FileSystemSource>());
-        platform::Form form(6000, 6000);
-        platform::DirListBox list(&form, {0, 0, 2175, 2400}, reader); // the player's folder list
+        files::FolderReader reader(std::make_shared<files::FileSystemSource>());
+        runtime::Form form(6000, 6000);
+        controls::DirListBox list(&form, {0, 0, 2175, 2400}, reader); // the player's folder list
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(openAndWait(list, many));
@@ -537,7 +537,7 @@ private slots:
         QTRY_COMPARE(m_recorder.shown.size(), 1);
         QVERIFY2(m_recorder.shown[0].prompt.contains(QStringLiteral("不存在")),
                  qPrintable(m_recorder.shown[0].prompt));
-        QCOMPARE(list.Path(), many);
+        QCOMPARE(list.path(), many);
         QVERIFY(list.currentItem());
         QCOMPARE(list.currentItem()->text(0), QStringLiteral("many"));
         QCOMPARE(list.selectedItems(), QList<QTreeWidgetItem *>({list.currentItem()}));
@@ -579,20 +579,20 @@ private slots:
         QFETCH(QList<MountPoint>, mounts);
         QFETCH(QString, home);
         QFETCH(QStringList, expected);
-        QCOMPARE(names(platform::browsableVolumes(mounts, home)), expected);
+        QCOMPARE(names(files::browsableVolumes(mounts, home)), expected);
     }
 
     void driveStandsForTheCurrentFolderOnItsOwnDriveAndTheRootElsewhere()
     {
         FakeDirectorySource source("/home/li/music");
         source.volumeList = {{"/ 系统", "/"}, {"主文件夹", "/home/li"}, {"STICK", "/media/li/STICK"}};
-        platform::Form form(6000, 6000);
-        platform::DriveListBox drives(&form, {0, 0, 2000, 300}, source);
+        runtime::Form form(6000, 6000);
+        controls::DriveListBox drives(&form, {0, 0, 2000, 300}, source);
         QStringList changes;
-        drives.onChange = [&] { changes << drives.Drive() + QLatin1Char('>') + drives.DriveFolder(); };
+        drives.onChange = [&] { changes << drives.drive() + QLatin1Char('>') + drives.driveFolder(); };
 
-        QCOMPARE(drives.Drive(), QStringLiteral("主文件夹"));
-        QCOMPARE(drives.DriveFolder(), QStringLiteral("/home/li/music"));
+        QCOMPARE(drives.drive(), QStringLiteral("主文件夹"));
+        QCOMPARE(drives.driveFolder(), QStringLiteral("/home/li/music"));
         drives.setCurrentIndex(2);
         drives.setCurrentIndex(2);
         drives.setCurrentIndex(0);
@@ -601,9 +601,9 @@ private slots:
 
         // Putting the list back on a folder's drive raises no change.
         drives.showDriveOf("/media/li/STICK/albums");
-        QCOMPARE(drives.Drive(), QStringLiteral("STICK"));
+        QCOMPARE(drives.drive(), QStringLiteral("STICK"));
         drives.showDriveOf("/usr/share");
-        QCOMPARE(drives.Drive(), QStringLiteral("/ 系统"));
+        QCOMPARE(drives.drive(), QStringLiteral("/ 系统"));
         QCOMPARE(changes.size(), 3);
     }
 
@@ -620,7 +620,7 @@ private slots:
     {
         QFETCH(QString, folder);
         QFETCH(QString, joined);
-        QCOMPARE(platform::joinPath(folder, "a.mp3"), joined);
+        QCOMPARE(files::joinPath(folder, "a.mp3"), joined);
     }
 
 private:

@@ -55,8 +55,8 @@ private slots:
         writeFile(target, QByteArray(4096, '\0'));
 
         bool failed = false;
-        platform::SystemDesktopOpener opener;
-        opener.open(target, [&](platform::DesktopOpener::Failure, const QString &) { failed = true; });
+        desktop::SystemDesktopOpener opener;
+        opener.open(target, [&](desktop::DesktopOpener::Failure, const QString &) { failed = true; });
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root + "/handled"), 10000);
 
         QFile args(root + "/handled");

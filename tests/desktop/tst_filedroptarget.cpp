@@ -56,7 +56,7 @@ private slots:
         QFETCH(QByteArray, uriList);
         QFETCH(QString, chosen);
         QWidget window;
-        const platform::FileDropTarget target(&window, QStringLiteral("*.mp3"));
+        const desktop::FileDropTarget target(&window, QStringLiteral("*.mp3"));
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"), uriList);
         QCOMPARE(target.chosenFile(data).value_or(QString()), chosen);
@@ -66,7 +66,7 @@ private slots:
     void aNameInNoEncodingKeepsItsBytes()
     {
         QWidget window;
-        const platform::FileDropTarget target(&window, QStringLiteral("*.mp3"));
+        const desktop::FileDropTarget target(&window, QStringLiteral("*.mp3"));
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"), "file:///nowhere/%FF%FE%80.mp3\r\n");
         const std::optional<QString> chosen = target.chosenFile(data);
@@ -77,7 +77,7 @@ private slots:
     void refusesWhatIsNotAListOfUris()
     {
         QWidget window;
-        const platform::FileDropTarget target(&window, QStringLiteral("*.mp3"));
+        const desktop::FileDropTarget target(&window, QStringLiteral("*.mp3"));
         QMimeData data;
         data.setText(QStringLiteral("/music/a.mp3"));
         QVERIFY(!target.chosenFile(data));

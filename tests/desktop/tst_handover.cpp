@@ -80,8 +80,8 @@ private slots:
         qputenv("BROWSER", QFile::encodeName(path("player")));
 
         QList<Message> messages;
-        platform::HandOverFolder folder;
-        auto ole = std::make_unique<platform::OleContainer>();
+        desktop::HandOverFolder folder;
+        auto ole = std::make_unique<desktop::OleContainer>();
         ole->setHandOverFolder(&folder);
         ole->setObject(assets::bytes(assets::Asset::ThemeMusicPackage));
         ole->setMessageSink([&](const QString &p, int s, const QString &) { messages.append({p, s}); });
@@ -104,9 +104,9 @@ private slots:
                                         + received + ".mp3'");
         qputenv("BROWSER", QFile::encodeName(path("player")));
 
-        platform::HandOverFolder folder;
+        desktop::HandOverFolder folder;
         {
-            platform::OleContainer ole;
+            desktop::OleContainer ole;
             ole.setHandOverFolder(&folder);
             ole.setObject(assets::bytes(assets::Asset::ThemeMusicPackage));
             ole.setMessageSink([](const QString &, int, const QString &) {});
@@ -122,7 +122,7 @@ private slots:
     {
         qputenv("BROWSER", "/bin/false");
         QList<Message> messages;
-        platform::OleContainer ole;
+        desktop::OleContainer ole;
         ole.setObject(assets::bytes(assets::Asset::ThemeMusicPackage));
         ole.setMessageSink([&](const QString &p, int s, const QString &) { messages.append({p, s}); });
         ole.DoVerb();

@@ -4,7 +4,7 @@
 
 #include "assets/AssetCatalog.h"
 #include "desktop/DesktopOpener.h"
-#include "runtime/MsgBox.h"
+#include "runtime/MessageBoxes.h"
 #include "desktop/OleContainer.h"
 #include "runtime/RuntimeError.h"
 
@@ -17,10 +17,10 @@
 
 #include <sys/stat.h>
 
-using platform::DesktopOpener;
-using platform::OleContainer;
+using desktop::DesktopOpener;
+using desktop::OleContainer;
 
-Q_DECLARE_METATYPE(platform::DesktopOpener::Failure)
+Q_DECLARE_METATYPE(desktop::DesktopOpener::Failure)
 
 namespace {
 
@@ -192,9 +192,9 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::addColumn<int>("style");
         QTest::newRow("no program for MP3 files") << DesktopOpener::Failure::NoProgram
-                                                  << QStringLiteral("没有可以播放 MP3 文件的程序") << platform::MsgBoxInformation;
+                                                  << QStringLiteral("没有可以播放 MP3 文件的程序") << runtime::MessageInformation;
         QTest::newRow("hand-over failed") << DesktopOpener::Failure::HandOverFailed
-                                          << QStringLiteral("无法把主题音乐交给系统的 MP3 播放程序（xdg-open 4）") << platform::MsgBoxStop;
+                                          << QStringLiteral("无法把主题音乐交给系统的 MP3 播放程序（xdg-open 4）") << runtime::MessageStop;
     }
 
     void desktopFailureIsReportedAndTheProgramGoesOn()
@@ -224,7 +224,7 @@ private slots:
         QStringList opened;
         ole.setDesktopOpener(std::make_unique<FakeOpener>(&opened));
         ole.setObject(broken);
-        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, ole.DoVerb());
+        QVERIFY_THROWS_EXCEPTION(runtime::RuntimeError, ole.DoVerb());
         QVERIFY(opened.isEmpty());
     }
 
@@ -255,7 +255,7 @@ private slots:
         const QString target = bin.filePath(QStringLiteral("a file; with $(odd) 'name'.mp3"));
         int reported = -1;
         bool answered = false;
-        platform::SystemDesktopOpener opener;
+        desktop::SystemDesktopOpener opener;
         opener.open(target, [&](DesktopOpener::Failure f, const QString &) { reported = int(f); answered = true; });
         QTRY_VERIFY(QFile::exists(log));
         if (failure >= 0)

@@ -12,6 +12,7 @@
 #include "controls/Label.h"
 #include "desktop/OleContainer.h"
 #include "controls/PictureBox.h"
+#include "controls/MultiLineTextBox.h"
 #include "controls/TextBox.h"
 #include "registry/WindowRegistry.h"
 
@@ -29,28 +30,28 @@
 
 #include <cmath>
 
-using app::WindowClass;
+using registry::WindowClass;
 
 namespace {
 
 // Stands in for the music player: a plain window that counts how often it was built.
-class PlayerStandIn : public platform::FormClass
+class PlayerStandIn : public runtime::FormClass
 {
 public:
     int loads = 0;
 
 protected:
-    platform::Form *Load() override
+    runtime::Form *load() override
     {
         ++loads;
-        auto *form = new platform::Form(1500, 1500);
-        form->onCloseRequest = [this] { Unload(); };
+        auto *form = new runtime::Form(1500, 1500);
+        form->onCloseRequest = [this] { unload(); };
         return form;
     }
 };
 
 // Records the files handed to the desktop instead of opening them.
-class RecordingOpener : public platform::DesktopOpener
+class RecordingOpener : public desktop::DesktopOpener
 {
 public:
     explicit RecordingOpener(QStringList *opened) : m_opened(opened) {}
@@ -78,33 +79,33 @@ QImage faceWithPressed(const QRect &r)
 
 // A registry with the guide window shown, message boxes recorded and the desktop faked.
 struct Guide {
-    app::WindowRegistry registry;
+    registry::WindowRegistry registry;
     PlayerStandIn *player = nullptr;
     MessageBoxRecorder boxes;
     QStringList opened;
 
     Guide()
     {
-        registry.define(WindowClass::Form1, [](app::WindowRegistry &r) {
+        registry.define(WindowClass::Form1, [](registry::WindowRegistry &r) {
             return std::make_unique<guide::Form1>(r);
         });
-        registry.define(WindowClass::mp3test, [this](app::WindowRegistry &) {
+        registry.define(WindowClass::mp3test, [this](registry::WindowRegistry &) {
             auto standIn = std::make_unique<PlayerStandIn>();
             player = standIn.get();
             return standIn;
         });
-        platform::Application::current()->setMessageBoxes(&boxes);
-        registry.Show(WindowClass::Form1);
+        runtime::Application::current()->setMessageBoxes(&boxes);
+        registry.show(WindowClass::Form1);
         form().OLE1->setDesktopOpener(std::make_unique<RecordingOpener>(&opened));
     }
     ~Guide()
     {
-        platform::Application::current()->setMessageBoxes(nullptr);
-        platform::Application::current()->setAfterHandler({});
+        runtime::Application::current()->setMessageBoxes(nullptr);
+        runtime::Application::current()->setAfterHandler({});
     }
 
     guide::Form1 &form() { return static_cast<guide::Form1 &>(registry.instance(WindowClass::Form1)); }
-    platform::Form &window() { return form().window(); }
+    runtime::Form &window() { return form().window(); }
     QWindow *handle() { return window().windowHandle(); }
 };
 
@@ -145,7 +146,7 @@ QString outcome(Guide &g)
     if (f.Text2->isVisible()) {
         pane = QStringLiteral("unknown");
         for (const Topic &t : topics())
-            if (f.Text2->Text() == t.text)
+            if (f.Text2->text() == t.text)
                 pane = QString::fromLatin1(t.name);
     }
     parts << pane;
@@ -161,7 +162,7 @@ struct PaneState {
 
 PaneState panes(guide::Form1 &f)
 {
-    return {f.Text1->isVisible(), f.Text2->isVisible(), f.Text1->Text(), f.Text2->Text(),
+    return {f.Text1->isVisible(), f.Text2->isVisible(), f.Text1->text(), f.Text2->text(),
             f.Text1->verticalScrollBar()->value(), f.Text2->verticalScrollBar()->value(),
             f.Text1->textCursor().position()};
 }
@@ -181,7 +182,7 @@ void runCommand(guide::Form1 &f, int command)
     }
 }
 
-void typeInto(platform::MultiLineTextBox *pane, int position, const QString &text)
+void typeInto(controls::MultiLineTextBox *pane, int position, const QString &text)
 {
     QTextCursor cursor = pane->textCursor();
     cursor.setPosition(position);
@@ -232,7 +233,7 @@ private slots:
 void TestForm1::windowAsLaidOut()
 {
     Guide g;
-    platform::Form &w = g.window();
+    runtime::Form &w = g.window();
     QCOMPARE(w.size(), QSize(570, 378));
     QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(w.windowTitle(), QStringLiteral("Form1"));
@@ -241,15 +242,15 @@ void TestForm1::windowAsLaidOut()
     QCOMPARE(w.surface(), normalFace());
 
     guide::Form1 &f = g.form();
-    const QString walkthrough = f.Text1->Text();
+    const QString walkthrough = f.Text1->text();
     QCOMPARE(walkthrough.size(), 7749);
     QCOMPARE(walkthrough.count(QStringLiteral("\r\n")), 128);
     QCOMPARE(f.Text1->verticalScrollBar()->value(), 0);
     QCOMPARE(f.Text1->textCursor().position(), 0);
     QCOMPARE(f.Text1->palette().color(QPalette::Base), QColor(255, 255, 255));
     QCOMPARE(f.Text2->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
-    QCOMPARE(f.Text2->Text(), QString());
-    for (platform::MultiLineTextBox *pane : {f.Text1, f.Text2}) {
+    QCOMPARE(f.Text2->text(), QString());
+    for (controls::MultiLineTextBox *pane : {f.Text1, f.Text2}) {
         QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QVERIFY(!pane->isReadOnly());
@@ -260,8 +261,8 @@ void TestForm1::windowAsLaidOut()
     QStringEncoder gbk("GB18030");
     QVERIFY(gbk.isValid());
     QCOMPARE(QByteArray(gbk.encode(f.OLE1->sourceDoc())).size(), 26);
-    QCOMPARE(f.Picture1->Picture(), decoded(assets::Asset::GuideSkin));
-    QCOMPARE(f.Picture2->Picture(), decoded(assets::Asset::GuideSkinPressed));
+    QCOMPARE(f.Picture1->picture(), decoded(assets::Asset::GuideSkin));
+    QCOMPARE(f.Picture2->picture(), decoded(assets::Asset::GuideSkinPressed));
 }
 
 void TestForm1::controlRectangles_data()
@@ -337,7 +338,7 @@ void TestForm1::controlRectangles()
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), pixels);
     QCOMPARE(widget->isVisible(), shown);
-    if (auto *label = qobject_cast<platform::Label *>(widget)) {
+    if (auto *label = qobject_cast<controls::Label *>(widget)) {
         QCOMPARE(label->caption(), QString());
         QVERIFY(label->testAttribute(Qt::WA_NoSystemBackground));
         QVERIFY(!label->autoFillBackground());
@@ -383,7 +384,7 @@ void TestForm1::focusStaysInThePanes()
     guide::Form1 &f = g.form();
     QVERIFY(QTest::qWaitForWindowActive(&g.window()));
     f.Text1->setFocus();
-    const QString walkthrough = f.Text1->Text();
+    const QString walkthrough = f.Text1->text();
     for (int step = 0; step < 30; ++step) {
         if (step == 10)
             f.Command5_Click(); // the topic pane takes the place of the focused walkthrough
@@ -402,7 +403,7 @@ void TestForm1::focusStaysInThePanes()
             // Typing while the topic pane shows leaves the hidden walkthrough alone.
             QWidget *target = QApplication::focusWidget();
             QTest::keyClicks(target ? target : &g.window(), QStringLiteral("typed"));
-            QCOMPARE(f.Text1->Text(), walkthrough);
+            QCOMPARE(f.Text1->text(), walkthrough);
         }
     }
     f.Command1_Click();
@@ -461,7 +462,7 @@ void type(QWidget *widget, const QString &text)
 }
 
 // The pane a row of the find and zoom tables works on, shown with its text.
-platform::MultiLineTextBox *paneFor(guide::Form1 &f, const QString &pane)
+controls::MultiLineTextBox *paneFor(guide::Form1 &f, const QString &pane)
 {
     if (pane == QLatin1String("topic")) {
         f.Command6_Click();
@@ -486,7 +487,7 @@ void TestForm1::findInThePane()
     QFETCH(QString, word);
     Guide g;
     QVERIFY(QTest::qWaitForWindowActive(&g.window()));
-    platform::MultiLineTextBox *box = paneFor(g.form(), pane);
+    controls::MultiLineTextBox *box = paneFor(g.form(), pane);
     const QString text = box->toPlainText();
     const QRect place = box->geometry();
     // Where the word occurs, as the test finds it.
@@ -538,7 +539,7 @@ void TestForm1::findSaysWhenNothingMatches()
 {
     Guide g;
     QVERIFY(QTest::qWaitForWindowActive(&g.window()));
-    platform::MultiLineTextBox *box = g.form().Text1;
+    controls::MultiLineTextBox *box = g.form().Text1;
     box->setFocus();
     QTest::keyClick(box, Qt::Key_F, Qt::ControlModifier);
     auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
@@ -570,7 +571,7 @@ void TestForm1::zoomInThePane()
 {
     QFETCH(QString, pane);
     Guide g;
-    platform::MultiLineTextBox *box = paneFor(g.form(), pane);
+    controls::MultiLineTextBox *box = paneFor(g.form(), pane);
     const QString text = box->toPlainText();
     const QRect place = box->geometry();
     // The height of the pane's first line as laid out: it follows the text's size.
@@ -739,14 +740,14 @@ void TestForm1::titleHotspotsShowTheirPointer()
     const QImage richest32 = reader.read();
     QCOMPARE(richest32.size(), QSize(32, 32));
 
-    for (platform::Label *title : {f.Label2, f.Label3, f.Label4}) {
+    for (controls::Label *title : {f.Label2, f.Label3, f.Label4}) {
         const QCursor pointer = title->cursor();
         QCOMPARE(pointer.shape(), Qt::BitmapCursor);
         QCOMPARE(pointer.hotSpot(), QPoint(16, 16));
         QCOMPARE(pointer.pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
                  richest32.convertToFormat(QImage::Format_ARGB32));
     }
-    for (platform::Label *topic : f.Label1)
+    for (controls::Label *topic : f.Label1)
         QCOMPARE(topic->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(g.window().cursor().shape(), Qt::ArrowCursor);
 }
@@ -754,7 +755,7 @@ void TestForm1::titleHotspotsShowTheirPointer()
 void TestForm1::dragFollowsTheLeftButtonOnly()
 {
     Guide g;
-    platform::Form &w = g.window();
+    runtime::Form &w = g.window();
     w.move(100, 100);
     QWindow *h = g.handle();
     // The pointer lives on the screen; each event carries its place relative to the window
@@ -769,8 +770,8 @@ void TestForm1::dragFollowsTheLeftButtonOnly()
     pointer += QPoint(30, 20);
     QTest::mouseMove(h, local());
     QCOMPARE(w.pos(), QPoint(130, 120));
-    QCOMPARE(w.Left(), 1950.f);
-    QCOMPARE(w.Top(), 1800.f);
+    QCOMPARE(w.left(), 1950.f);
+    QCOMPARE(w.top(), 1800.f);
     pointer += QPoint(-40, -25);
     QTest::mouseMove(h, local());
     QCOMPARE(w.pos(), QPoint(90, 95));
@@ -787,7 +788,7 @@ void TestForm1::dragFollowsTheLeftButtonOnly()
     QCOMPARE(w.pos(), QPoint(90, 95));
     QTest::mouseRelease(h, Qt::RightButton, {}, local());
     // A later move with the left button drags from the right button's press point.
-    g.form().Form_MouseMove(platform::LeftButton, 0, 750, 600);
+    g.form().Form_MouseMove(runtime::LeftButton, 0, 750, 600);
     QCOMPARE(w.pos(), QPoint(100, 105));
 
     // Left and right held together: the window stays.
@@ -815,7 +816,7 @@ void TestForm1::moveWithoutPressGoesToThePointer()
     g.window().move(200, 150);
     QCOMPARE(g.form().pressPoint().X, 0);
     QCOMPARE(g.form().pressPoint().Y, 0);
-    g.form().Form_MouseMove(platform::LeftButton, 0, 450, 300);
+    g.form().Form_MouseMove(runtime::LeftButton, 0, 450, 300);
     QCOMPARE(g.window().pos(), QPoint(230, 170));
     // No button, right, middle: no move.
     for (int button : {0, 2, 4, 3})
@@ -839,7 +840,7 @@ void TestForm1::pressPointRoundsHalfToEven()
     QFETCH(float, x);
     QFETCH(int, rounded);
     Guide g;
-    g.form().Form_MouseDown(platform::RightButton, 0, x, x + 1.0f);
+    g.form().Form_MouseDown(runtime::RightButton, 0, x, x + 1.0f);
     QCOMPARE(g.form().pressPoint().X, rounded);
     QCOMPARE(g.form().pressPoint().Y, int(std::nearbyint(x + 1.0f)));
 }
@@ -935,13 +936,13 @@ void TestForm1::joinedTopicsHaveNoSeparator()
     Guide g;
     guide::Form1 &f = g.form();
     f.Command4_Click();
-    QCOMPARE(f.Text2->Text().size(), 729);
-    QVERIFY(f.Text2->Text().startsWith(assets::sideStoryTextA()));
-    QVERIFY(f.Text2->Text().endsWith(assets::sideStoryTextB()));
+    QCOMPARE(f.Text2->text().size(), 729);
+    QVERIFY(f.Text2->text().startsWith(assets::sideStoryTextA()));
+    QVERIFY(f.Text2->text().endsWith(assets::sideStoryTextB()));
     f.Command6_Click();
-    QCOMPARE(f.Text2->Text().size(), 251);
-    QVERIFY(f.Text2->Text().startsWith(assets::cheatKeysText()));
-    QVERIFY(f.Text2->Text().endsWith(assets::playTipsText()));
+    QCOMPARE(f.Text2->text().size(), 251);
+    QVERIFY(f.Text2->text().startsWith(assets::cheatKeysText()));
+    QVERIFY(f.Text2->text().endsWith(assets::playTipsText()));
 }
 
 void TestForm1::titleMessages()
@@ -985,7 +986,7 @@ void TestForm1::themeMusicHandsOverEveryClick()
 void TestForm1::themeMusicFailureBelongsToTheGuide()
 {
     // A desktop without an MP3 program: the box says so over the guide window.
-    class NoProgram : public platform::DesktopOpener
+    class NoProgram : public desktop::DesktopOpener
     {
     public:
         void open(const QString &, FailureHandler onFailure) override
@@ -1009,7 +1010,7 @@ void TestForm1::musicPlayerOpensOnce()
     QVERIFY(g.player);
     QCOMPARE(g.player->loads, 1);
     QVERIFY(g.registry.isLoaded(WindowClass::Form1));
-    g.registry.Unload(WindowClass::mp3test);
+    g.registry.unload(WindowClass::mp3test);
     f.Label1_Click(7);
     QCOMPARE(g.player->loads, 2);
     QVERIFY(g.player->window().isVisible());
@@ -1020,8 +1021,8 @@ void TestForm1::programEndsWithTheLastWindow()
     // The program's rule: after each handler, end when no window is loaded.
     Guide g;
     QList<bool> anyLoadedAfterHandler;
-    platform::Application::current()->setAfterHandler(
-        [&] { anyLoadedAfterHandler << g.registry.anyLoaded(); });
+    runtime::Application::current()->setAfterHandler(
+        [&] { anyLoadedAfterHandler << g.registry.hasLoadedWindow(); });
     QTest::mouseClick(g.handle(), Qt::LeftButton, {}, QPoint(80, 308)); // the player hotspot
     QVERIFY(g.registry.isLoaded(WindowClass::mp3test));
     anyLoadedAfterHandler.clear();

@@ -14,16 +14,16 @@
 namespace {
 
 // Stands in for the guide window: counts how often it is shown.
-class CountingWindow : public platform::FormClass
+class CountingWindow : public runtime::FormClass
 {
 public:
     explicit CountingWindow(int &loads) : m_loads(loads) {}
 
 protected:
-    platform::Form *Load() override
+    runtime::Form *load() override
     {
         ++m_loads;
-        return new platform::Form(150, 150);
+        return new runtime::Form(150, 150);
     }
 
 private:
@@ -31,27 +31,27 @@ private:
 };
 
 struct IntroFixture {
-    app::WindowRegistry registry;
+    registry::WindowRegistry registry;
     int guideLoads = 0;
     int pumps = 0;
     intro::frmIntro *intro = nullptr;
-    QPointer<platform::Form> introWindow;
+    QPointer<runtime::Form> introWindow;
 
     IntroFixture()
     {
-        registry.define(app::WindowClass::frmIntro, [](app::WindowRegistry &r) {
+        registry.define(registry::WindowClass::frmIntro, [](registry::WindowRegistry &r) {
             return std::make_unique<intro::frmIntro>(r);
         });
-        registry.define(app::WindowClass::Form1, [this](app::WindowRegistry &) {
+        registry.define(registry::WindowClass::Form1, [this](registry::WindowRegistry &) {
             return std::make_unique<CountingWindow>(guideLoads);
         });
-        registry.Show(app::WindowClass::frmIntro);
-        intro = static_cast<intro::frmIntro *>(&registry.instance(app::WindowClass::frmIntro));
+        registry.show(registry::WindowClass::frmIntro);
+        intro = static_cast<intro::frmIntro *>(&registry.instance(registry::WindowClass::frmIntro));
         introWindow = &intro->window();
         intro->Timer1->setEnabled(false); // the test delivers the ticks itself
-        platform::Application::current()->setPumpObserver([this] { ++pumps; });
+        runtime::Application::current()->setPumpObserver([this] { ++pumps; });
     }
-    ~IntroFixture() { platform::Application::current()->setPumpObserver({}); }
+    ~IntroFixture() { runtime::Application::current()->setPumpObserver({}); }
 };
 
 } // namespace
@@ -77,10 +77,10 @@ void TestFrmIntro::layout()
     QCOMPARE(f.introWindow->size(), QSize(151, 103));
     QVERIFY(f.introWindow->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(f.introWindow->windowTitle(), QStringLiteral("Form1"));
-    QCOMPARE(f.introWindow->BackColor(), 0);
+    QCOMPARE(f.introWindow->backColor(), 0);
     QVERIFY(!f.intro->Picture1->isVisible());
     QCOMPARE(f.intro->Picture1->geometry(), QRect(0, 0, 152, 105));
-    QCOMPARE(f.intro->Timer1->Interval(), 10);
+    QCOMPARE(f.intro->Timer1->interval(), 10);
     // Before the reveal the window is black all over.
     const QImage before = f.introWindow->surface();
     for (int y = 0; y < before.height(); ++y)
@@ -106,7 +106,7 @@ void TestFrmIntro::finalPixels()
     f.intro->Timer1_Timer();
     QVERIFY(f.introWindow); // unloading hands the widget to the event loop, not yet deleted
     const QImage shown = f.introWindow->surface();
-    const QImage picture = platform::decodePicture(assets::bytes(assets::Asset::IntroPicture));
+    const QImage picture = runtime::decodePicture(assets::bytes(assets::Asset::IntroPicture));
     QCOMPARE(picture.size(), QSize(150, 100));
     int mismatches = 0;
     for (int y = 0; y < shown.height(); ++y) {
@@ -123,7 +123,7 @@ void TestFrmIntro::finalPixels()
 void TestFrmIntro::tickDuringSweepStartsNoSecondSweep()
 {
     IntroFixture f;
-    platform::Application::current()->setPumpObserver([&] {
+    runtime::Application::current()->setPumpObserver([&] {
         if (++f.pumps == 10)
             f.intro->Timer1_Timer(); // a tick delivered inside a pump
     });
@@ -137,13 +137,13 @@ void TestFrmIntro::handOverKeepsProgramRunning()
 {
     IntroFixture f;
     bool endedWithNoWindow = false;
-    auto *app = platform::Application::current();
-    app->setAfterHandler([&] { endedWithNoWindow = !f.registry.anyLoaded(); });
+    auto *app = runtime::Application::current();
+    app->setAfterHandler([&] { endedWithNoWindow = !f.registry.hasLoadedWindow(); });
     app->runHandler([&] { f.intro->Timer1_Timer(); });
     app->setAfterHandler({});
     QVERIFY(!endedWithNoWindow);
-    QVERIFY(!f.registry.isLoaded(app::WindowClass::frmIntro));
-    QVERIFY(f.registry.isLoaded(app::WindowClass::Form1));
+    QVERIFY(!f.registry.isLoaded(registry::WindowClass::frmIntro));
+    QVERIFY(f.registry.isLoaded(registry::WindowClass::Form1));
     QCOMPARE(f.guideLoads, 1);
 }
 
@@ -167,13 +167,13 @@ void TestFrmIntro::conversions()
     QFETCH(int, expected);
     QFETCH(bool, overflows);
     if (overflows) {
-        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, platform::toInt16(value));
+        QVERIFY_THROWS_EXCEPTION(runtime::RuntimeError, runtime::toInt16(value));
     } else {
-        QCOMPARE(int(platform::toInt16(value)), expected);
+        QCOMPARE(int(runtime::toInt16(value)), expected);
     }
     // Colours travel as decimal text; negative values keep their sign.
-    QCOMPARE(platform::textToColor(platform::colorToText(-1)), -1);
-    QCOMPARE(platform::colorToText(0), QStringLiteral("0"));
+    QCOMPARE(runtime::textToColor(runtime::colorToText(-1)), -1);
+    QCOMPARE(runtime::colorToText(0), QStringLiteral("0"));
 }
 
 void TestFrmIntro::colorFromText_data()
@@ -206,9 +206,9 @@ void TestFrmIntro::colorFromText()
     QFETCH(int, expected);
     QFETCH(bool, fails);
     if (fails)
-        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, platform::textToColor(text));
+        QVERIFY_THROWS_EXCEPTION(runtime::RuntimeError, runtime::textToColor(text));
     else
-        QCOMPARE(platform::textToColor(text), expected);
+        QCOMPARE(runtime::textToColor(text), expected);
 }
 
 WUXIA_TEST_MAIN(TestFrmIntro)

@@ -15,10 +15,10 @@
 
 namespace {
 
-class BareWindow : public platform::FormClass
+class BareWindow : public runtime::FormClass
 {
 protected:
-    platform::Form *Load() override { return new platform::Form(150, 150); }
+    runtime::Form *load() override { return new runtime::Form(150, 150); }
 };
 
 XvfbServer *g_server = nullptr;
@@ -34,25 +34,25 @@ private slots:
 
 void TestFrmIntroX11::everyColumnReachesTheScreen()
 {
-    auto *app = platform::Application::current();
+    auto *app = runtime::Application::current();
     QVERIFY(app->isFramePaced());
-    app::WindowRegistry registry;
-    registry.define(app::WindowClass::frmIntro, [](app::WindowRegistry &r) {
+    registry::WindowRegistry registry;
+    registry.define(registry::WindowClass::frmIntro, [](registry::WindowRegistry &r) {
         return std::make_unique<intro::frmIntro>(r);
     });
-    registry.define(app::WindowClass::Form1,
-                    [](app::WindowRegistry &) { return std::make_unique<BareWindow>(); });
-    registry.Show(app::WindowClass::frmIntro);
-    auto *intro = static_cast<intro::frmIntro *>(&registry.instance(app::WindowClass::frmIntro));
+    registry.define(registry::WindowClass::Form1,
+                    [](registry::WindowRegistry &) { return std::make_unique<BareWindow>(); });
+    registry.show(registry::WindowClass::frmIntro);
+    auto *intro = static_cast<intro::frmIntro *>(&registry.instance(registry::WindowClass::frmIntro));
     intro->Timer1->setEnabled(false);
-    platform::Form *window = &intro->window();
+    runtime::Form *window = &intro->window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
     // Centred on the 1024 x 768 screen.
     QCOMPARE(window->geometry(), QRect((1024 - 151) / 2 + 1, (768 - 103) / 2 + 1, 151, 103)
                                      .translated(-1, -1));
 
-    const QImage picture = platform::decodePicture(assets::bytes(assets::Asset::IntroPicture));
+    const QImage picture = runtime::decodePicture(assets::bytes(assets::Asset::IntroPicture));
     int pumps = 0;
     int columnsMissing = 0;
     app->setPumpObserver([&] {
@@ -81,7 +81,7 @@ void TestFrmIntroX11::everyColumnReachesTheScreen()
     const qreal rate = QGuiApplication::primaryScreen()->refreshRate();
     QVERIFY2(elapsedMs >= qint64(0.8 * 148 * 1000 / rate),
              qPrintable(QStringLiteral("sweep took %1 ms").arg(elapsedMs)));
-    QVERIFY(registry.isLoaded(app::WindowClass::Form1));
+    QVERIFY(registry.isLoaded(registry::WindowClass::Form1));
 }
 
 int main(int argc, char **argv)
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     int result = 0;
     {
-        platform::Application app(argc, argv);
+        runtime::Application app(argc, argv);
         TestFrmIntroX11 tc;
         result = QTest::qExec(&tc, argc, argv);
     }

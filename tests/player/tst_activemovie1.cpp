@@ -49,7 +49,7 @@ private slots:
     void init()
     {
         m_recorder.shown.clear();
-        platform::Application::current()->setMessageBoxes(&m_recorder);
+        runtime::Application::current()->setMessageBoxes(&m_recorder);
     }
 
     void storedStateIsTheRecordOfItsValues()
@@ -137,11 +137,11 @@ private slots:
     {
         QWidget owner;
         auto *player = new MediaPlayer(player::activeMovie1State(), &owner);
-        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, player->put(1027, Variant::fromString("x")));
-        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, player->put(1026, Variant::fromInt32(1)));
-        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, player->put(1017, Variant::fromString("是")));
-        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, player->call(2004));
-        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, player->call(2003, {Variant::fromInt16(1)}));
+        QVERIFY_THROWS_EXCEPTION(runtime::RuntimeError, player->put(1027, Variant::fromString("x")));
+        QVERIFY_THROWS_EXCEPTION(runtime::RuntimeError, player->put(1026, Variant::fromInt32(1)));
+        QVERIFY_THROWS_EXCEPTION(runtime::RuntimeError, player->put(1017, Variant::fromString("是")));
+        QVERIFY_THROWS_EXCEPTION(runtime::RuntimeError, player->call(2004));
+        QVERIFY_THROWS_EXCEPTION(runtime::RuntimeError, player->call(2003, {Variant::fromInt16(1)}));
         player->call(2003);
         QVERIFY(m_recorder.shown.isEmpty());
     }

@@ -132,9 +132,9 @@ private slots:
     void init()
     {
         m_messages.shown.clear();
-        platform::Application::current()->setMessageBoxes(&m_messages);
+        runtime::Application::current()->setMessageBoxes(&m_messages);
         m_window = std::make_unique<player::mp3test>(m_registry);
-        m_window->Show();
+        m_window->show();
     }
 
     void cleanup()
@@ -153,13 +153,13 @@ private slots:
     {
         QVERIFY(m_bus.hasOwner(kName));
         m_window->Command3_Click();
-        m_window->Show();
+        m_window->show();
         QVERIFY(m_bus.hasOwner(kName));
         m_window->Command3_Click();
         QVERIFY(!m_bus.hasOwner(kName));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_bus.hasOwner(kName));
-        m_window->Show();
+        m_window->show();
         QVERIFY(m_bus.hasOwner(kName));
     }
 
@@ -343,7 +343,7 @@ private slots:
         QDBusConnection other = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("other copy"));
         QVERIFY(other.isConnected());
         QVERIFY(other.registerService(kName));
-        m_window->Show();
+        m_window->show();
         const QString own = kName + QStringLiteral(".instance%1").arg(::getpid());
         QVERIFY(m_bus.hasOwner(own));
         QVERIFY(m_bus.call(own, kPath, "org.freedesktop.DBus.Properties.Get", {kRoot, "Identity"}).contains("MP3"));
@@ -359,7 +359,7 @@ private:
     PrivateSessionBus m_bus;
     PrivateSoundServer m_sound;
     MessageBoxRecorder m_messages;
-    app::WindowRegistry m_registry;
+    registry::WindowRegistry m_registry;
     std::unique_ptr<player::mp3test> m_window;
     QString m_tagged;
     QString m_long;

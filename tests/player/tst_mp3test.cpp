@@ -68,18 +68,18 @@ std::unique_ptr<FakeDirectorySource> makeFileSystem()
 
 QImage skinImage(assets::Asset asset)
 {
-    return platform::decodePicture(assets::bytes(asset)).convertToFormat(QImage::Format_RGB32);
+    return runtime::decodePicture(assets::bytes(asset)).convertToFormat(QImage::Format_RGB32);
 }
 
-QStringList listed(const platform::FileListBox &list)
+QStringList listed(const controls::FileListBox &list)
 {
     QStringList names;
-    for (int i = 0; i < list.ListCount(); ++i)
-        names << list.List(i);
+    for (int i = 0; i < list.count(); ++i)
+        names << list.name(i);
     return names;
 }
 
-int rowOf(const platform::FileListBox &list, const QString &name)
+int rowOf(const controls::FileListBox &list, const QString &name)
 {
     return int(listed(list).indexOf(name));
 }
@@ -94,7 +94,7 @@ private slots:
     void init()
     {
         m_recorder.shown.clear();
-        platform::Application::current()->setMessageBoxes(&m_recorder);
+        runtime::Application::current()->setMessageBoxes(&m_recorder);
         m_calls.clear();
         auto fs = makeFileSystem();
         m_fs = fs.get();
@@ -103,7 +103,7 @@ private slots:
                 m_storedState = state;
                 return new RecordingDispatch(m_calls, owner);
             });
-        m_window->Show();
+        m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
         // The lists read their starting folder off the GUI thread.
         QTRY_COMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
@@ -118,7 +118,7 @@ private slots:
 
     void windowOpensAtItsPlaceWithTheSkin()
     {
-        platform::Form &form = m_window->window();
+        runtime::Form &form = m_window->window();
         QCOMPARE(form.geometry(), QRect(71, 77, 501, 398));
         QCOMPARE(form.windowTitle(), QStringLiteral("MP3 音乐播放器"));
         QVERIFY(!form.windowIcon().isNull());
@@ -129,7 +129,7 @@ private slots:
         const QImage normal = skinImage(assets::Asset::PlayerSkin);
         QCOMPARE(normal.size(), QSize(500, 400));
         QCOMPARE(surface.copy(0, 0, 500, 398), normal.copy(0, 0, 500, 398));
-        const QRgb face = platform::toQColor(platform::SystemButtonFace).rgb();
+        const QRgb face = runtime::toQColor(runtime::SystemButtonFace).rgb();
         for (int y = 0; y < 398; y += 397)
             QCOMPARE(surface.pixel(500, y), face);
     }
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(m_window->Command2->text(), QStringLiteral("停止(&S)"));
         QCOMPARE(m_window->Command3->text(), QStringLiteral("退出(&E)"));
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(m_window->Label2[i]->Index(), i);
+            QCOMPARE(m_window->Label2[i]->index(), i);
         // The red caption: its text pixels are red, the skin shows around them.
         const QImage label = m_window->Label1->grab().toImage();
         bool red = false;
@@ -189,12 +189,12 @@ private slots:
                 red = QColor(label.pixel(x, y)).red() > 200 && QColor(label.pixel(x, y)).green() < 80;
         QVERIFY(red);
 
-        QCOMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
-        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
-        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->Drive1->drive(), QStringLiteral("主文件夹"));
+        QCOMPARE(m_window->Dir1->path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->File1->path(), QStringLiteral("/home/li"));
         QCOMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
-        QCOMPARE(m_window->File1->ListIndex(), -1);
-        QCOMPARE(m_window->Text1->Text(), QString());
+        QCOMPARE(m_window->File1->selectedRow(), -1);
+        QCOMPARE(m_window->Text1->text(), QString());
         // The media component is no widget: it can never show or take the focus.
         QVERIFY(m_window->ActiveMovie1);
         QCOMPARE(m_window->ActiveMovie1->parent(), &m_window->window());
@@ -204,7 +204,7 @@ private slots:
 
     void focusStartsInTheDriveListAndTabCycles()
     {
-        platform::Form &form = m_window->window();
+        runtime::Form &form = m_window->window();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_window->Drive1));
         const QList<QWidget *> order = {m_window->File1, m_window->Dir1, m_window->Text1,
@@ -231,9 +231,9 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, path);
         QVERIFY(openAndWait(*m_window->Dir1, folder));
-        QCOMPARE(m_window->File1->Path(), folder);
-        m_window->File1->setListIndex(rowOf(*m_window->File1, file));
-        QCOMPARE(m_window->Text1->Text(), path);
+        QCOMPARE(m_window->File1->path(), folder);
+        m_window->File1->setSelectedRow(rowOf(*m_window->File1, file));
+        QCOMPARE(m_window->Text1->text(), path);
     }
 
     void arrowKeysInTheFileListFillThePathBox()
@@ -242,37 +242,37 @@ private slots:
         QCOMPARE(listed(*m_window->File1), QStringList({"b.MP3", "d.mp3"}));
         m_window->File1->setFocus();
         QTest::keyClick(m_window->File1, Qt::Key_Down);
-        QCOMPARE(m_window->Text1->Text(), QStringLiteral("/home/li/music/b.MP3"));
+        QCOMPARE(m_window->Text1->text(), QStringLiteral("/home/li/music/b.MP3"));
         QTest::keyClick(m_window->File1, Qt::Key_Down);
-        QCOMPARE(m_window->Text1->Text(), QStringLiteral("/home/li/music/d.mp3"));
+        QCOMPARE(m_window->Text1->text(), QStringLiteral("/home/li/music/d.mp3"));
     }
 
     void changingDriveOrFolderLeavesThePathBox()
     {
-        m_window->File1->setListIndex(rowOf(*m_window->File1, "c.mp3"));
+        m_window->File1->setSelectedRow(rowOf(*m_window->File1, "c.mp3"));
         const QString chosen = QStringLiteral("/home/li/c.mp3");
-        QCOMPARE(m_window->Text1->Text(), chosen);
+        QCOMPARE(m_window->Text1->text(), chosen);
 
         m_window->Drive1->setCurrentIndex(2); // U盘: its root, as the process is not on it
-        QTRY_COMPARE(m_window->Dir1->Path(), QStringLiteral("/media/li/U"));
+        QTRY_COMPARE(m_window->Dir1->path(), QStringLiteral("/media/li/U"));
         QCOMPARE(listed(*m_window->File1), QStringList({"u.mp3"}));
-        QCOMPARE(m_window->Text1->Text(), chosen);
+        QCOMPARE(m_window->Text1->text(), chosen);
 
         QVERIFY(openAndWait(*m_window->Dir1, "/"));
         QCOMPARE(listed(*m_window->File1), QStringList({"a.mp3"}));
-        QCOMPARE(m_window->Text1->Text(), chosen);
+        QCOMPARE(m_window->Text1->text(), chosen);
 
         // Back on the process's own drive the lists show its current folder again.
         m_window->Drive1->setCurrentIndex(1);
-        QTRY_COMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
-        QCOMPARE(m_window->Text1->Text(), chosen);
+        QTRY_COMPARE(m_window->Dir1->path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->Text1->text(), chosen);
 
         // A typed path stays until the next selection replaces it whole.
         m_window->Text1->setText(QStringLiteral("/tmp/typed.mp3"));
         QVERIFY(openAndWait(*m_window->Dir1, "/home/li/music"));
-        QCOMPARE(m_window->Text1->Text(), QStringLiteral("/tmp/typed.mp3"));
-        m_window->File1->setListIndex(1);
-        QCOMPARE(m_window->Text1->Text(), QStringLiteral("/home/li/music/d.mp3"));
+        QCOMPARE(m_window->Text1->text(), QStringLiteral("/tmp/typed.mp3"));
+        m_window->File1->setSelectedRow(1);
+        QCOMPARE(m_window->Text1->text(), QStringLiteral("/home/li/music/d.mp3"));
         QVERIFY(m_calls.isEmpty());
     }
 
@@ -284,9 +284,9 @@ private slots:
         QVERIFY(m_recorder.shown[0].prompt.contains(QStringLiteral("“/media/li/U”")));
         QCOMPARE(m_recorder.shown[0].title, QStringLiteral("MP3 音乐播放器"));
         QCOMPARE(m_recorder.shown[0].owner.data(), static_cast<QWidget *>(&m_window->window()));
-        QTRY_COMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
-        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
-        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));
+        QTRY_COMPARE(m_window->Drive1->drive(), QStringLiteral("主文件夹"));
+        QCOMPARE(m_window->Dir1->path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->File1->path(), QStringLiteral("/home/li"));
         QCOMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
         QVERIFY(m_window->isLoaded());
     }
@@ -297,15 +297,15 @@ private slots:
         // change handler has the file list read it, it is gone.
         m_window->Dir1->showPath("/media/li/U");
         m_window->Drive1->showDriveOf("/media/li/U");
-        QTRY_COMPARE(m_window->Dir1->Path(), QStringLiteral("/media/li/U"));
+        QTRY_COMPARE(m_window->Dir1->path(), QStringLiteral("/media/li/U"));
         m_fs->setUnreadable("/media/li/U");
         m_window->Dir1_Change();
 
         QTRY_COMPARE(m_recorder.shown.size(), 1);
         QVERIFY(m_recorder.shown[0].prompt.contains(QStringLiteral("“/media/li/U”")));
-        QTRY_COMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
-        QCOMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
-        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));
+        QTRY_COMPARE(m_window->Dir1->path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->Drive1->drive(), QStringLiteral("主文件夹"));
+        QCOMPARE(m_window->File1->path(), QStringLiteral("/home/li"));
         QCOMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
     }
 
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(m_fs->passes("/home/li"), 1);
         QVERIFY(openAndWait(*m_window->Dir1, "/home/li/music"));
         QCOMPARE(listed(*m_window->File1), QStringList({"b.MP3", "d.mp3"}));
-        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li/music"));
+        QCOMPARE(m_window->File1->path(), QStringLiteral("/home/li/music"));
         QCOMPARE(m_fs->passes("/home/li/music"), 1);
         // From the drive list as well.
         m_window->Drive1->setCurrentIndex(2);
@@ -331,13 +331,13 @@ private slots:
         m_window->Command3_Click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_fs->release("/home/li/music");
-        platform::FolderReader::waitForAllPasses();
+        files::FolderReader::waitForAllPasses();
         QCoreApplication::processEvents();
 
-        m_window->Show();
+        m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
         QTRY_COMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
-        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->Dir1->path(), QStringLiteral("/home/li"));
         QVERIFY(m_recorder.shown.isEmpty());
     }
 
@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(seen, calls);
         if (!played.isEmpty()) {
             QCOMPARE(m_calls[0].arguments[0].toString(), played);
-            QCOMPARE(m_window->Text1->Text(), played);
+            QCOMPARE(m_window->Text1->text(), played);
         }
         QCOMPARE(m_window->isLoaded(), !calls.contains(QStringLiteral("gone 0")));
     }
@@ -527,24 +527,24 @@ private slots:
     void reopeningBuildsTheWindowAfresh()
     {
         QVERIFY(openAndWait(*m_window->Dir1, "/home/li/music"));
-        m_window->File1->setListIndex(0);
-        QCOMPARE(m_window->Text1->Text(), QStringLiteral("/home/li/music/b.MP3"));
+        m_window->File1->setSelectedRow(0);
+        QCOMPARE(m_window->Text1->text(), QStringLiteral("/home/li/music/b.MP3"));
         m_window->Drive1->setCurrentIndex(0);
         m_window->window().move(400, 300);
         m_window->Form_MouseDown(1, 0, 1234, 567);
 
         m_window->Command3_Click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_window->Show();
+        m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
         QTRY_COMPARE(listed(*m_window->File1), QStringList({"c.mp3"}));
 
         QCOMPARE(m_window->window().geometry(), QRect(71, 77, 501, 398));
-        QCOMPARE(m_window->Text1->Text(), QString());
-        QCOMPARE(m_window->Drive1->Drive(), QStringLiteral("主文件夹"));
-        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/home/li"));
-        QCOMPARE(m_window->File1->Path(), QStringLiteral("/home/li"));
-        QCOMPARE(m_window->File1->ListIndex(), -1);
+        QCOMPARE(m_window->Text1->text(), QString());
+        QCOMPARE(m_window->Drive1->drive(), QStringLiteral("主文件夹"));
+        QCOMPARE(m_window->Dir1->path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->File1->path(), QStringLiteral("/home/li"));
+        QCOMPARE(m_window->File1->selectedRow(), -1);
         // The press point belongs to the instance and outlives the window.
         QCOMPARE(m_window->pressPoint().X, 1234);
         QCOMPARE(m_window->pressPoint().Y, 567);
@@ -554,7 +554,7 @@ private slots:
 
 private:
     MessageBoxRecorder m_recorder;
-    app::WindowRegistry m_registry;
+    registry::WindowRegistry m_registry;
     std::unique_ptr<player::mp3test> m_window;
     FakeDirectorySource *m_fs = nullptr;
     QList<MemberCall> m_calls;

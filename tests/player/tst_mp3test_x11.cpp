@@ -95,9 +95,9 @@ void TestMp3testX11::guideButtonOpensThePlayerAtItsPlace()
     QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
 
     // The window may paint a moment after it maps.
-    const QImage skin = platform::decodePicture(assets::bytes(assets::Asset::PlayerSkin))
+    const QImage skin = runtime::decodePicture(assets::bytes(assets::Asset::PlayerSkin))
                             .convertToFormat(QImage::Format_RGB32);
-    const QRgb face = platform::toQColor(platform::SystemButtonFace).rgb() & 0xFFFFFF;
+    const QRgb face = runtime::toQColor(runtime::SystemButtonFace).rgb() & 0xFFFFFF;
     QImage shown;
     QElapsedTimer clock;
     clock.start();

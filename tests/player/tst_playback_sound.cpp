@@ -46,7 +46,7 @@ private slots:
     void init()
     {
         m_messages.shown.clear();
-        platform::Application::current()->setMessageBoxes(&m_messages);
+        runtime::Application::current()->setMessageBoxes(&m_messages);
     }
 
     void playingSoundsAndStopSilences()

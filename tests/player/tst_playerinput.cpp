@@ -120,7 +120,7 @@ private slots:
         }
         qputenv("PATH", root.filePath(QStringLiteral("traps")).toUtf8() + ':' + qgetenv("PATH"));
 
-        const QByteArray song = package::openPackagedFile(assets::bytes(assets::Asset::ThemeMusicPackage)).contents;
+        const QByteArray song = compoundfile::openPackagedFile(assets::bytes(assets::Asset::ThemeMusicPackage)).contents;
         QDir music(m_music);
         // Cut in the middle of a frame, a little over 12 seconds in.
         writeFile(music.filePath(QStringLiteral("cut.mp3")), song.left(100001));
@@ -140,12 +140,12 @@ private slots:
     void init()
     {
         m_recorder.shown.clear();
-        platform::Application::current()->setMessageBoxes(&m_recorder);
+        runtime::Application::current()->setMessageBoxes(&m_recorder);
         m_window = std::make_unique<player::mp3test>(m_registry);
-        m_window->Show();
+        m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
         // The lists read the starting folder off the GUI thread.
-        QTRY_VERIFY(m_window->File1->ListCount() > 0);
+        QTRY_VERIFY(m_window->File1->count() > 0);
     }
 
     void cleanup()
@@ -173,9 +173,9 @@ private slots:
         QVERIFY(!track.isEmpty());
         writeFile(QDir(folder).filePath(name), track);
         QVERIFY(openAndWait(*m_window->Dir1, folder));
-        QTRY_COMPARE(m_window->File1->ListCount(), 1);
+        QTRY_COMPARE(m_window->File1->count(), 1);
 
-        platform::FileListBox &files = *m_window->File1;
+        controls::FileListBox &files = *m_window->File1;
         QToolTip::hideText();
         const QPoint at = files.visualRect(files.model()->index(0, 0)).center();
         QHelpEvent help(QEvent::ToolTip, at, files.viewport()->mapToGlobal(at));
@@ -186,8 +186,8 @@ private slots:
     void theFileListShowsFilesOnly()
     {
         QStringList names;
-        for (int i = 0; i < m_window->File1->ListCount(); ++i)
-            names << m_window->File1->List(i);
+        for (int i = 0; i < m_window->File1->count(); ++i)
+            names << m_window->File1->name(i);
         QVERIFY(names.contains(kShellName));
         QVERIFY(names.contains(QStringLiteral("empty.mp3")));
         QVERIFY2(!names.contains(QStringLiteral("x.mp3")), qPrintable(names.join(", ")));
@@ -217,7 +217,7 @@ private slots:
         } else {
             select(chosen);
             path = QDir(m_music).filePath(chosen);
-            QCOMPARE(m_window->Text1->Text(), path);
+            QCOMPARE(m_window->Text1->text(), path);
         }
         if (says.isEmpty() && !m_noSound.isEmpty())
             QSKIP(qPrintable(m_noSound));
@@ -260,26 +260,26 @@ private slots:
     void aFolderRemovedWhileShownIsReported()
     {
         QVERIFY(openAndWait(*m_window->Dir1, QStringLiteral("album")));
-        QCOMPARE(m_window->File1->Path(), QDir(m_music).filePath(QStringLiteral("album")));
+        QCOMPARE(m_window->File1->path(), QDir(m_music).filePath(QStringLiteral("album")));
         select(QStringLiteral("a.mp3"));
-        QVERIFY(QDir(m_window->Dir1->Path()).removeRecursively());
+        QVERIFY(QDir(m_window->Dir1->path()).removeRecursively());
 
         play();
         QTRY_COMPARE_WITH_TIMEOUT(m_recorder.shown.size(), 1, 10000);
         QVERIFY2(m_recorder.shown[0].prompt.contains(QStringLiteral("找不到文件")), qPrintable(m_recorder.shown[0].prompt));
 
         // Opening it again (Enter in the folder list) says it cannot be read; the lists stay.
-        const QString gone = m_window->Dir1->Path();
+        const QString gone = m_window->Dir1->path();
         m_window->Dir1->setFocus();
         QTest::keyClick(m_window->Dir1, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(m_recorder.shown.size(), 2, 10000);
         QVERIFY2(m_recorder.shown[1].prompt.contains(QStringLiteral("无法读取文件夹")), qPrintable(m_recorder.shown[1].prompt));
-        QCOMPARE(m_window->Dir1->Path(), gone);
-        QCOMPARE(m_window->File1->Path(), gone);
+        QCOMPARE(m_window->Dir1->path(), gone);
+        QCOMPARE(m_window->File1->path(), gone);
 
         // Back up to the parent: browsing goes on.
         QVERIFY(openAndWait(*m_window->Dir1, m_music));
-        QCOMPARE(m_window->File1->Path(), m_music);
+        QCOMPARE(m_window->File1->path(), m_music);
         QVERIFY(QDir(m_music).mkpath(QStringLiteral("album")));
         writeFile(QDir(m_music).filePath(QStringLiteral("album/a.mp3")), QByteArray(10, 'x'));
     }
@@ -288,12 +288,12 @@ private slots:
     {
         QVERIFY(openAndWait(*m_window->Dir1, QStringLiteral("/")));
         QVERIFY(openAndWait(*m_window->Dir1, QStringLiteral("..")));
-        QCOMPARE(m_window->Dir1->Path(), QStringLiteral("/"));
+        QCOMPARE(m_window->Dir1->path(), QStringLiteral("/"));
         QVERIFY(openAndWait(*m_window->Dir1, QStringLiteral("/../..") + m_music));
-        QCOMPARE(m_window->Dir1->Path(), m_music);
-        QCOMPARE(m_window->File1->Path(), m_music);
+        QCOMPARE(m_window->Dir1->path(), m_music);
+        QCOMPARE(m_window->File1->path(), m_music);
         select(QStringLiteral("cut.mp3"));
-        QCOMPARE(m_window->Text1->Text(), m_music + QStringLiteral("/cut.mp3"));
+        QCOMPARE(m_window->Text1->text(), m_music + QStringLiteral("/cut.mp3"));
     }
 
     void anUnreadableFolderIsReported()
@@ -309,8 +309,8 @@ private slots:
         QVERIFY(!openAndWait(*m_window->Dir1, locked));
         QCOMPARE(m_recorder.shown.size(), 1);
         QVERIFY(m_recorder.shown[0].prompt.contains(QStringLiteral("无法读取文件夹")));
-        QCOMPARE(m_window->Dir1->Path(), m_music);
-        QCOMPARE(m_window->File1->Path(), m_music);
+        QCOMPARE(m_window->Dir1->path(), m_music);
+        QCOMPARE(m_window->File1->path(), m_music);
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -344,7 +344,7 @@ private slots:
                 writeFile(path, "to be swapped");
                 QVERIFY(openAndWait(*m_window->File1, m_music));
                 select(QFileInfo(path).fileName());
-                QCOMPARE(m_window->Text1->Text(), path);
+                QCOMPARE(m_window->Text1->text(), path);
                 QVERIFY(QFile::remove(path));
             } else {
                 m_window->Text1->setText(path);
@@ -484,7 +484,7 @@ private slots:
     // plays: its bytes reach the disk unchanged.
     void namesThatAreNotUtf8ReadAndPlay()
     {
-        const QByteArray song = package::openPackagedFile(assets::bytes(assets::Asset::ThemeMusicPackage)).contents.left(100001);
+        const QByteArray song = compoundfile::openPackagedFile(assets::bytes(assets::Asset::ThemeMusicPackage)).contents.left(100001);
         const QString names = QDir(m_root.path()).filePath(QStringLiteral("names"));
         const QByteArray base = QFile::encodeName(names) + '/';
         QVERIFY(QDir().mkpath(names));
@@ -507,13 +507,13 @@ private slots:
             shown << current->child(i)->text(0);
         QVERIFY2(shown.contains(folderName), qPrintable(shown.join(QLatin1Char('|'))));
         doubleClickFolder(folderName);
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->File1->Path(), names + QLatin1Char('/') + folderName, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->File1->path(), names + QLatin1Char('/') + folderName, 10000);
         QVERIFY2(m_recorder.shown.isEmpty(), qPrintable(m_recorder.shown.value(0).prompt));
 
         // Through the file list and the path it puts into the path box.
         select(fileName);
         const QString chinesePath = names + QLatin1Char('/') + folderName + QLatin1Char('/') + fileName;
-        QCOMPARE(m_window->Text1->Text(), chinesePath);
+        QCOMPARE(m_window->Text1->text(), chinesePath);
         if (!m_noSound.isEmpty())
             QSKIP(qPrintable(m_noSound));
         playAndHear();
@@ -524,7 +524,7 @@ private slots:
         QInputMethodEvent typed;
         typed.setCommitString(chinesePath);
         QCoreApplication::sendEvent(m_window->Text1, &typed);
-        QCOMPARE(m_window->Text1->Text(), chinesePath);
+        QCOMPARE(m_window->Text1->text(), chinesePath);
         playAndHear();
 
         // The odd folder and file: whatever they look like, they open and play.
@@ -536,10 +536,10 @@ private slots:
                 odd = current->child(i)->text(0);
         QVERIFY(!odd.isEmpty());
         doubleClickFolder(odd);
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->File1->Path().endsWith(odd) && m_window->File1->ListCount() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->File1->path().endsWith(odd) && m_window->File1->count() == 1, 10000);
         QVERIFY2(m_recorder.shown.isEmpty(), qPrintable(m_recorder.shown.value(0).prompt));
-        m_window->File1->setListIndex(0);
-        QVERIFY(m_window->Text1->Text().contains(QLatin1String("song")));
+        m_window->File1->setSelectedRow(0);
+        QVERIFY(m_window->Text1->text().contains(QLatin1String("song")));
         playAndHear();
         QCOMPARE(openFilesUnder(names), QStringList());
     }
@@ -550,15 +550,15 @@ private:
     void select(const QString &name)
     {
         int row = -1;
-        for (int i = 0; i < m_window->File1->ListCount(); ++i)
-            if (m_window->File1->List(i) == name)
+        for (int i = 0; i < m_window->File1->count(); ++i)
+            if (m_window->File1->name(i) == name)
                 row = i;
         QVERIFY2(row >= 0, qPrintable(name));
-        m_window->File1->setListIndex(row);
+        m_window->File1->setSelectedRow(row);
     }
 
     // A click on a hotspot, then how long until the window takes its next event.
-    void clickAndTime(platform::Label *hotspot)
+    void clickAndTime(controls::Label *hotspot)
     {
         QElapsedTimer clock;
         clock.start();
@@ -581,7 +581,7 @@ private:
     // Double-clicks the subfolder of the folder list's current folder shown with this text.
     void doubleClickFolder(const QString &text)
     {
-        platform::DirListBox *list = m_window->Dir1;
+        controls::DirListBox *list = m_window->Dir1;
         QTreeWidgetItem *item = nullptr;
         for (int i = 0; list->currentItem() && i < list->currentItem()->childCount(); ++i)
             if (list->currentItem()->child(i)->text(0) == text)
@@ -596,7 +596,7 @@ private:
 
     QTemporaryDir m_root{QDir::tempPath() + QStringLiteral("/wuxia-player-input-XXXXXX")};
     QString m_music;
-    app::WindowRegistry m_registry;
+    registry::WindowRegistry m_registry;
     std::unique_ptr<player::mp3test> m_window;
     PrivateSoundServer m_sound;
     QString m_noSound; // why nothing can play here, if so

@@ -119,12 +119,12 @@ private slots:
         QVERIFY(qtAloneGivesAPicture(damaged));
         try {
             switch (decoder) {
-            case Decoder::Picture: platform::decodePicture(damaged); break;
-            case Decoder::Icon: platform::decodeIcon(damaged); break;
-            case Decoder::Pointer: platform::pointerFromIcon(damaged); break;
+            case Decoder::Picture: runtime::decodePicture(damaged); break;
+            case Decoder::Icon: runtime::decodeIcon(damaged); break;
+            case Decoder::Pointer: runtime::pointerFromIcon(damaged); break;
             }
             QFAIL("the damaged asset decoded");
-        } catch (const platform::RuntimeError &e) {
+        } catch (const runtime::RuntimeError &e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("无效的图片")), qPrintable(e.message()));
             QVERIFY2(e.message().contains(says), qPrintable(e.message()));
         }
@@ -134,10 +134,10 @@ private slots:
     {
         for (Asset picture : {Asset::IntroPicture, Asset::GuideSkin, Asset::GuideSkinPressed,
                               Asset::PlayerSkin, Asset::PlayerSkinPressed})
-            QVERIFY(!platform::decodePicture(assets::bytes(picture)).isNull());
+            QVERIFY(!runtime::decodePicture(assets::bytes(picture)).isNull());
         for (Asset icon : {Asset::IntroIcon, Asset::GuideIcon, Asset::PlayerIcon, Asset::TitlePointer})
-            QVERIFY(!platform::decodeIcon(assets::bytes(icon)).isNull());
-        QCOMPARE(platform::pointerFromIcon(assets::bytes(Asset::TitlePointer)).pixmap().size(), QSize(32, 32));
+            QVERIFY(!runtime::decodeIcon(assets::bytes(icon)).isNull());
+        QCOMPARE(runtime::pointerFromIcon(assets::bytes(Asset::TitlePointer)).pixmap().size(), QSize(32, 32));
     }
 };
 

@@ -18,6 +18,7 @@
 #include "compoundfile/PackagedFile.h"
 #include "PrivateSoundServer.h"
 #include "TestApplication.h"
+#include "controls/MultiLineTextBox.h"
 #include "controls/TextBox.h"
 #include "registry/WindowRegistry.h"
 #include "player/mp3test.h"
@@ -90,18 +91,18 @@ long residentKiB()
 }
 
 struct Soak {
-    platform::Application &app;
-    app::WindowRegistry &registry;
+    runtime::Application &app;
+    registry::WindowRegistry &registry;
     MessageBoxRecorder &boxes;
     qint64 limitMs;
 
-    guide::Form1 &guide() { return static_cast<guide::Form1 &>(registry.instance(app::WindowClass::Form1)); }
+    guide::Form1 &guide() { return static_cast<guide::Form1 &>(registry.instance(registry::WindowClass::Form1)); }
 
     bool player()
     {
         QTemporaryDir music;
-        const package::PackagedFile theme =
-            package::openPackagedFile(assets::bytes(assets::Asset::ThemeMusicPackage));
+        const compoundfile::PackagedFile theme =
+            compoundfile::openPackagedFile(assets::bytes(assets::Asset::ThemeMusicPackage));
         QFile song(QDir(music.path()).filePath(QStringLiteral("主题曲.mp3")));
         if (!song.open(QIODevice::WriteOnly) || song.write(theme.contents) != theme.contents.size())
             return false;
@@ -119,11 +120,11 @@ struct Soak {
             }
             step("open the player");
             click(guide().Label1[7]);
-            auto &w = static_cast<player::mp3test &>(registry.instance(app::WindowClass::mp3test));
+            auto &w = static_cast<player::mp3test &>(registry.instance(registry::WindowClass::mp3test));
             // The file list reads the folder off the GUI thread.
-            if (!w.isLoaded() || !QTest::qWaitFor([&] { return w.File1->ListCount() == 1; }))
+            if (!w.isLoaded() || !QTest::qWaitFor([&] { return w.File1->count() == 1; }))
                 return false;
-            w.File1->setListIndex(0);
+            w.File1->setSelectedRow(0);
             step("play");
             click(w.Label2[0]);
             auto *component = static_cast<media::MediaPlayer *>(w.ActiveMovie1);
@@ -143,7 +144,7 @@ struct Soak {
             step("back");
             click(w.Label2[1]);
             settle();
-            if (registry.isLoaded(app::WindowClass::mp3test))
+            if (registry.isLoaded(registry::WindowClass::mp3test))
                 return false;
             if (cycle % 250 == 0)
                 std::printf("player: after %d cycles, resident %ld KiB\n", cycle, residentKiB());
@@ -193,17 +194,17 @@ int main(int argc, char **argv)
     const QByteArray which = argc > 1 ? QByteArray(argv[1]) : QByteArray("all");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     startWatchdog();
-    platform::Application app(argc, argv);
+    runtime::Application app(argc, argv);
     MessageBoxRecorder boxes;
     app.setMessageBoxes(&boxes);
     int status = 0;
     {
-        app::WindowRegistry registry;
-        registry.define(app::WindowClass::Form1,
-                        [](app::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
-        registry.define(app::WindowClass::mp3test,
-                        [](app::WindowRegistry &r) { return std::make_unique<player::mp3test>(r); });
-        app.runHandler([&] { registry.Show(app::WindowClass::Form1); });
+        registry::WindowRegistry registry;
+        registry.define(registry::WindowClass::Form1,
+                        [](registry::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
+        registry.define(registry::WindowClass::mp3test,
+                        [](registry::WindowRegistry &r) { return std::make_unique<player::mp3test>(r); });
+        app.runHandler([&] { registry.show(registry::WindowClass::Form1); });
         bool ok = true;
         const qint64 limitMs = qEnvironmentVariableIntValue("SOAK_SECONDS") > 0
             ? qint64(qEnvironmentVariableIntValue("SOAK_SECONDS")) * 1000 : 600000;
@@ -224,7 +225,7 @@ int main(int argc, char **argv)
         if (!boxes.shown.isEmpty())
             ok = false;
         status = ok ? 0 : 1;
-        registry.Unload(app::WindowClass::Form1);
+        registry.unload(registry::WindowClass::Form1);
         settle();
     }
     std::printf(status == 0 ? "soak: passed\n" : "soak: FAILED\n");

@@ -16,7 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 
-class FakeDirectorySource : public platform::DirectorySource
+class FakeDirectorySource : public files::DirectorySource
 {
 public:
     explicit FakeDirectorySource(QString currentFolder = QStringLiteral("/"))
@@ -24,7 +24,7 @@ public:
     {
     }
 
-    QList<platform::Volume> volumeList = {{QStringLiteral("/ 系统"), QStringLiteral("/")}};
+    QList<files::Volume> volumeList = {{QStringLiteral("/ 系统"), QStringLiteral("/")}};
 
     void addFolder(const QString &path, const QStringList &subfolders, const QStringList &files)
     {
@@ -79,22 +79,22 @@ public:
         return m_passes.value(path);
     }
 
-    QList<platform::Volume> volumes() const override { return volumeList; }
+    QList<files::Volume> volumes() const override { return volumeList; }
     QString currentFolder() const override
     {
         const std::lock_guard lock(m_mutex);
         return m_current;
     }
-    platform::FolderListing list(const QString &folder, const QString &filePattern) const override
+    files::FolderListing list(const QString &folder, const QString &filePattern) const override
     {
         std::unique_lock lock(m_mutex);
         ++m_passes[folder];
         m_released.wait_for(lock, std::chrono::minutes(1), [&] { return !m_held.contains(folder); });
         if (m_unreadable.contains(folder))
-            return platform::FolderListing::unreadable(EACCES);
+            return files::FolderListing::unreadable(EACCES);
         if (!m_subfolders.contains(folder))
-            return platform::FolderListing::unreadable(ENOENT);
-        platform::NameListBuilder subfolders, files;
+            return files::FolderListing::unreadable(ENOENT);
+        files::NameListBuilder subfolders, files;
         for (const QString &name : m_subfolders.value(folder))
             subfolders.append(name);
         if (!filePattern.isEmpty()) {
@@ -103,7 +103,7 @@ public:
             for (const QString &name : m_files.value(folder).filter(match))
                 files.append(name);
         }
-        return platform::FolderListing{subfolders.finish(), files.finish(), 0};
+        return files::FolderListing{subfolders.finish(), files.finish(), 0};
     }
 
 private:

@@ -16,7 +16,7 @@ struct RecordedMessageBox {
     QPointer<QWidget> owner;
 };
 
-class MessageBoxRecorder : public platform::MessageBoxes
+class MessageBoxRecorder : public runtime::MessageBoxes
 {
 public:
     void show(const QString &prompt, int style, const QString &title, QWidget *owner) override
@@ -29,7 +29,7 @@ public:
 #define WUXIA_TEST_MAIN(TestObject)                                                          \
     int main(int argc, char **argv)                                                          \
     {                                                                                        \
-        platform::Application app(argc, argv);                                               \
+        runtime::Application app(argc, argv);                                               \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                             \
         TestObject tc;                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                           \

@@ -52,8 +52,8 @@ QString bytesText(const QByteArray &raw)
 
 int list(const QByteArray &object)
 {
-    const package::Package pkg = package::Package::split(object);
-    const package::CompoundFile file(pkg.compoundFile);
+    const compoundfile::Package pkg = compoundfile::Package::split(object);
+    const compoundfile::CompoundFile file(pkg.compoundFile);
     if (pkg.hasHeader) {
         out() << "header: " << pkg.headerLength << " bytes, compound file " << pkg.compoundFile.size() << " bytes\n";
         out() << "  first time stamp:  " << fileTime(pkg.firstStamp) << "\n";
@@ -66,7 +66,7 @@ int list(const QByteArray &object)
     for (const auto &s : file.streams())
         out() << "  " << printable(s.name) << "  " << s.size << (s.isMini ? "  (mini stream)" : "") << "\n";
 
-    const package::PackagedFile f = package::PackagedFile::parse(file.read(QStringLiteral("\001Ole10Native")));
+    const compoundfile::PackagedFile f = compoundfile::PackagedFile::parse(file.read(QStringLiteral("\001Ole10Native")));
     out() << "Ole10Native:\n";
     out() << "  count:         " << f.count << "\n";
     out() << "  kind:          " << f.kind << "\n";
@@ -81,7 +81,7 @@ int list(const QByteArray &object)
 
 int extract(const QByteArray &object, const QString &target)
 {
-    const package::PackagedFile f = package::openPackagedFile(object);
+    const compoundfile::PackagedFile f = compoundfile::openPackagedFile(object);
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(f.contents) != f.contents.size()) {
         err() << "pkginspect: cannot write " << target << ": " << file.errorString() << "\n";
@@ -111,7 +111,7 @@ int main(int argc, char **argv)
     const QByteArray object = in.readAll();
     try {
         return isList ? list(object) : extract(object, QString::fromLocal8Bit(argv[3]));
-    } catch (const package::FormatError &e) {
+    } catch (const compoundfile::FormatError &e) {
         out().flush();
         err() << "pkginspect: " << path << ": " << e.message() << "\n";
         return 1;

@@ -1,12 +1,11 @@
-#include "MsgBox.h"
+#include "MessageBoxes.h"
 
 #include "Application.h"
-
 #include "MessageDialog_p.h"
 
-namespace platform {
+namespace runtime {
 
-void MsgBox(const QString &prompt, int style, const QString &title, QWidget *owner)
+void showMessage(const QString &prompt, int style, const QString &title, QWidget *owner)
 {
     if (Application *app = Application::current()) {
         app->messageBoxes().show(prompt, style, title, owner);
@@ -15,4 +14,4 @@ void MsgBox(const QString &prompt, int style, const QString &title, QWidget *own
     MessageDialog(prompt, style, title, owner).exec();
 }
 
-} // namespace platform
+} // namespace runtime

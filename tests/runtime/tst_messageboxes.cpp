@@ -1,7 +1,7 @@
 // The message box the program shows, the real dialog: a message that names a very long path
 // (no spaces to wrap at) fits on the screen and shows all of its text, wrapped.
 
-#include "runtime/MsgBox.h"
+#include "runtime/MessageBoxes.h"
 #include "TestApplication.h"
 
 #include <QApplication>
@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
-class TestMsgBox : public QObject
+class TestMessageBoxes : public QObject
 {
     Q_OBJECT
 
@@ -52,8 +52,8 @@ private slots:
             box->close();
         };
         QTimer::singleShot(0, look);
-        platform::Application::current()->setMessageBoxes(nullptr); // the real dialog
-        platform::MsgBox(prompt, platform::MsgBoxWarning, QStringLiteral("MP3 音乐播放器"), nullptr);
+        runtime::Application::current()->setMessageBoxes(nullptr); // the real dialog
+        runtime::showMessage(prompt, runtime::MessageWarning, QStringLiteral("MP3 音乐播放器"), nullptr);
 
         QVERIFY(seen);
         const QRect screen = QApplication::primaryScreen()->availableGeometry();
@@ -65,5 +65,5 @@ private slots:
     }
 };
 
-WUXIA_TEST_MAIN(TestMsgBox)
-#include "tst_msgbox.moc"
+WUXIA_TEST_MAIN(TestMessageBoxes)
+#include "tst_messageboxes.moc"
