@@ -1,72 +1,71 @@
 #include "Form1.h"
 
 #include "assets/AssetCatalog.h"
-#include "runtime/Colors.h"
 #include "controls/CommandButton.h"
 #include "controls/Label.h"
-#include "runtime/MessageBoxes.h"
-#include "desktop/OleContainer.h"
-#include "controls/PictureBox.h"
-#include "runtime/Pictures.h"
+#include "controls/Layout.h"
 #include "controls/MultiLineTextBox.h"
-
-#include <QWidget>
-
-#include <vector>
+#include "controls/PictureBox.h"
+#include "desktop/OleContainer.h"
+#include "runtime/Colors.h"
+#include "runtime/MessageBoxes.h"
+#include "runtime/Pictures.h"
 
 namespace guide {
 
-using runtime::TwipsRect;
-
 namespace {
 
-// The window's layout, in twips (15 to a pixel).
+// The window's client area, in twips (15 to a pixel).
 constexpr int kClientWidth = 8550;  // 570 px
 constexpr int kClientHeight = 5670; // 378 px: the skin's last row stays hidden
 
-// The two panes share one place in the frosted panel.
-constexpr TwipsRect kPane = {4440, 1680, 3135, 2655};
+using enum controls::ControlKind;
+
+// The window's controls, in the order they are made. The two panes share one place in the
+// frosted panel; the hotspots lie over the painted buttons, and touching hotspots share a
+// one-pixel seam, which belongs to the one stacked in front. The labels lie behind every
+// control that has a window of its own; among the hotspots the later one wins a shared seam:
+// help over minimise over close, and each topic hotspot over the one above it. Only the
+// panes and the (hidden) buttons can take the focus. Screen readers read the title bar left
+// to right, the topic buttons top down, then the pane.
+constexpr controls::ControlRow kLayout[] = {
+    // name         kind           rect (twips)                shown  tab stack read  text
+    {u"Picture1",   PictureHolder, {-7800, 5160, 8535, 5655},  false,  9, 20, -1, {}},
+    {u"Picture2",   PictureHolder, {7320, 5280, 8535, 5655},   false, 10, 21, -1, {}},
+    {u"Text1",      TextPane,      {4440, 1680, 3135, 2655},   true,   0, 12, 11, u"攻略全文"},
+    {u"Text2",      TextPane,      {4440, 1680, 3135, 2655},   false,  1, 11, 12, u"专题内容"},
+    {u"Command1",   CommandButton, {1920, 1680, 1215, 375},    false,  2, 13, -1, u"Command1"},
+    {u"Command2",   CommandButton, {1920, 2040, 1215, 375},    false,  3, 14, -1, u"Command2"},
+    {u"Command3",   CommandButton, {1920, 2400, 1215, 375},    false,  4, 15, -1, u"Command3"},
+    {u"Command4",   CommandButton, {1920, 2760, 1215, 375},    false,  5, 16, -1, u"Command4"},
+    {u"Command5",   CommandButton, {1920, 3120, 1215, 375},    false,  6, 17, -1, u"Command5"},
+    {u"Command6",   CommandButton, {1920, 3480, 1215, 375},    false,  7, 18, -1, u"Command6"},
+    {u"Command7",   CommandButton, {2160, 3840, 975, 375},     false,  8, 19, -1, u"Command7"},
+    {u"Command8",   CommandButton, {3240, 4440, 975, 375},     false, 21, 22, -1, u"Command8"},
+    {u"Label2",     Hotspot,       {8160, 0, 255, 375},        true,  11,  0,  2, u"关闭"},
+    {u"Label3",     Hotspot,       {7800, 120, 375, 255},      true,  12,  1,  1, u"最小化"},
+    {u"Label4",     Hotspot,       {7440, 0, 375, 375},        true,  13,  2,  0, u"帮助"},
+    {u"Label1(0)",  Hotspot,       {360, 1680, 1335, 375},     true,  14,  3,  3, u"赚钱大法"},
+    {u"Label1(1)",  Hotspot,       {360, 2040, 1335, 375},     true,  15,  4,  4, u"结局分析"},
+    {u"Label1(2)",  Hotspot,       {360, 2400, 1335, 375},     true,  16,  5,  5, u"官方攻略"},
+    {u"Label1(3)",  Hotspot,       {360, 2880, 1335, 375},     true,  17,  6,  6, u"支线剧情"},
+    {u"Label1(4)",  Hotspot,       {360, 3240, 1335, 375},     true,  18,  7,  7, u"游戏BUG"},
+    {u"Label1(5)",  Hotspot,       {360, 3600, 1335, 375},     true,  19,  8,  8, u"官方秘籍"},
+    {u"Label1(6)",  Hotspot,       {360, 3960, 1695, 375},     true,  20,  9,  9, u"主题音乐欣赏"},
+    {u"Label1(7)",  Hotspot,       {480, 4440, 2775, 375},     true,  22, 10, 10, u"沧澜版音乐播放器"},
+};
+
+// Where the package object sits; it is never drawn, so nothing uses the place.
+[[maybe_unused]] constexpr runtime::TwipsRect kOle1 = {4320, 480, 1695, 975};
+
 constexpr std::int32_t kWalkthroughBackColor = 0x00FFFFFF;
 
-constexpr TwipsRect kCommand[Form1::TopicCount] = {
-    {1920, 1680, 1215, 375}, {1920, 2040, 1215, 375}, {1920, 2400, 1215, 375},
-    {1920, 2760, 1215, 375}, {1920, 3120, 1215, 375}, {1920, 3480, 1215, 375},
-    {2160, 3840, 975, 375},  {3240, 4440, 975, 375},
-};
-constexpr TwipsRect kPicture1 = {-7800, 5160, 8535, 5655};
-constexpr TwipsRect kPicture2 = {7320, 5280, 8535, 5655};
-// Where the package object sits; it is never drawn, so nothing uses the place.
-[[maybe_unused]] constexpr TwipsRect kOle1 = {4320, 480, 1695, 975};
-
-// Hotspots over the painted buttons. Touching hotspots share a one-pixel seam, which
-// belongs to the one stacked in front (see the stacking order in Load).
-constexpr TwipsRect kLabel1[Form1::TopicCount] = {
-    {360, 1680, 1335, 375}, {360, 2040, 1335, 375}, {360, 2400, 1335, 375},
-    {360, 2880, 1335, 375}, {360, 3240, 1335, 375}, {360, 3600, 1335, 375},
-    {360, 3960, 1695, 375}, {480, 4440, 2775, 375},
-};
-constexpr TwipsRect kLabel2 = {8160, 0, 255, 375};   // close
-constexpr TwipsRect kLabel3 = {7800, 120, 375, 255}; // minimise
-constexpr TwipsRect kLabel4 = {7440, 0, 375, 375};   // help
-
-// The captions the skin paints under the hotspots: the names screen readers give the buttons.
-const QString kLabel1Names[Form1::TopicCount] = {
-    QStringLiteral("赚钱大法"), QStringLiteral("结局分析"), QStringLiteral("官方攻略"),
-    QStringLiteral("支线剧情"), QStringLiteral("游戏BUG"),  QStringLiteral("官方秘籍"),
-    QStringLiteral("主题音乐欣赏"), QStringLiteral("沧澜版音乐播放器"),
-};
-const QString kLabel2Name = QStringLiteral("关闭");
-const QString kLabel3Name = QStringLiteral("最小化");
-const QString kLabel4Name = QStringLiteral("帮助");
-
-// What screen readers say of the window: the title painted in its title bar, the rest of the
-// text painted on the skin (logo, couplet, credits), and the names of the panes.
+// What screen readers say of the window: the title painted in its title bar, and the rest of
+// the text painted on the skin (logo, couplet, credits).
 const QString kAccessibleName = QStringLiteral("墨剑沧澜录 江湖指南");
 const QString kPaintedText = QStringLiteral(
     "墨剑沧澜录　官方攻略·江湖指南。对联：墨染千山雪，剑鸣万里风。"
     "沧澜版　江湖指南　1.00，编撰：墨竹生　试作。云鹤游戏工坊、青砚软件　出品。");
-const QString kText1Name = QStringLiteral("攻略全文");
-const QString kText2Name = QStringLiteral("专题内容");
 
 // The file the theme music package was made from, kept with the object (26 bytes in the
 // Chinese code page); nothing reads it, the package carries the music itself.
@@ -78,16 +77,18 @@ const QString kHelpTitle = QStringLiteral("帮助");
 
 } // namespace
 
+std::span<const controls::ControlRow> Form1::layout() { return kLayout; }
+
 runtime::Form *Form1::load()
 {
-    runtime::Form *form = createSkinnedWindow({
-        kClientWidth,
-        kClientHeight,
-        runtime::decodePicture(assets::bytes(assets::Asset::GuideSkin)),
-        runtime::decodePicture(assets::bytes(assets::Asset::GuideSkinPressed)),
-        kPicture1,
-        kPicture2,
-    });
+    runtime::Form *form = createSkinnedWindow(
+        {
+            kClientWidth,
+            kClientHeight,
+            runtime::decodePicture(assets::bytes(assets::Asset::GuideSkin)),
+            runtime::decodePicture(assets::bytes(assets::Asset::GuideSkinPressed)),
+        },
+        kLayout);
     form->setCaption(QStringLiteral("Form1"));
     form->setAccessibleName(kAccessibleName);
     form->setAccessibleDescription(kPaintedText);
@@ -97,17 +98,13 @@ runtime::Form *Form1::load()
     for (controls::PictureBox *holder : {Picture1, Picture2})
         holder->setBackColor(runtime::SystemWindowBackground);
 
-    Text1 = new controls::MultiLineTextBox(form, kPane);
+    hold(Text1, form, QStringLiteral("Text1"));
     Text1->setBackColor(kWalkthroughBackColor);
     Text1->setForeColor(runtime::SystemWindowText);
     Text1->setText(assets::walkthroughText());
-    Text1->setAccessibleName(kText1Name);
-
-    Text2 = new controls::MultiLineTextBox(form, kPane);
+    hold(Text2, form, QStringLiteral("Text2"));
     Text2->setBackColor(runtime::SystemWindowBackground);
     Text2->setForeColor(runtime::SystemWindowText);
-    Text2->setAccessibleName(kText2Name);
-    Text2->hide();
 
     controls::CommandButton **commands[TopicCount] = {&Command1, &Command2, &Command3, &Command4,
                                                       &Command5, &Command6, &Command7, &Command8};
@@ -117,68 +114,28 @@ runtime::Form *Form1::load()
         &Form1::Command7_Click, &Form1::Command8_Click,
     };
     for (int i = 0; i < TopicCount; ++i) {
-        auto *button = new controls::CommandButton(form, kCommand[i],
-                                                   QStringLiteral("Command%1").arg(i + 1));
-        button->onClick = [this, action = actions[i]] { (this->*action)(); };
-        button->hide();
-        *commands[i] = button;
+        hold(*commands[i], form, QStringLiteral("Command%1").arg(i + 1));
+        (*commands[i])->onClick = [this, action = actions[i]] { (this->*action)(); };
     }
 
-    OLE1 = new desktop::OleContainer(form);
+    hold(OLE1, new desktop::OleContainer(form));
     OLE1->setObject(assets::bytes(assets::Asset::ThemeMusicPackage));
     OLE1->setSourceDoc(kThemeMusicSource);
 
-    const QCursor titlePointer =
-        runtime::pointerFromIcon(assets::bytes(assets::Asset::TitlePointer));
-    Label2 = new controls::Label(form, kLabel2);
-    Label3 = new controls::Label(form, kLabel3);
-    Label4 = new controls::Label(form, kLabel4);
-    Label2->setAccessibleName(kLabel2Name);
-    Label3->setAccessibleName(kLabel3Name);
-    Label4->setAccessibleName(kLabel4Name);
+    hold(Label2, form, QStringLiteral("Label2"));
+    hold(Label3, form, QStringLiteral("Label3"));
+    hold(Label4, form, QStringLiteral("Label4"));
+    const QCursor titlePointer = runtime::pointerFromIcon(assets::bytes(assets::Asset::TitlePointer));
     for (controls::Label *title : {Label2, Label3, Label4})
         title->setPointer(titlePointer);
     Label2->onClick = [this] { Label2_Click(); };
     Label3->onClick = [this] { Label3_Click(); };
     Label4->onClick = [this] { Label4_Click(); };
 
-    for (int i = 0; i < TopicCount; ++i)
-        Label1[i] = createHotspot(form, kLabel1[i], i, kLabel1Names[i], &Form1::Label1_MouseDown,
-                                  &Form1::Label1_MouseUp, &Form1::Label1_Click);
-
-    // Stacking, back to front. The labels lie behind every control that has a window of its
-    // own; among the hotspots the later one wins a shared seam: help over minimise over
-    // close, and each topic hotspot over the one above it.
-    std::vector<QWidget *> backToFront = {Label2, Label3, Label4};
-    backToFront.insert(backToFront.end(), Label1.begin(), Label1.end());
-    backToFront.insert(backToFront.end(), {Text2, Text1, Command1, Command2, Command3, Command4,
-                                           Command5, Command6, Command7, Picture1, Picture2,
-                                           Command8});
-    for (QWidget *widget : backToFront)
-        widget->raise();
-
-    // Screen readers read the title bar left to right, the topic buttons top down, then the
-    // pane.
-    QList<QWidget *> readingOrder = {Label4, Label3, Label2};
-    readingOrder.append(QList<QWidget *>(Label1.begin(), Label1.end()));
-    readingOrder.append({Text1, Text2});
-    form->setReadingOrder(readingOrder);
-
-    // Tab order, by tab index. Only controls that can hold the focus join the chain: the
-    // labels and picture holders never can, and the hidden buttons are skipped while hidden,
-    // which leaves the two panes.
-    const std::vector<QWidget *> tabOrder = {
-        Text1,  Text2,  Command1,  Command2,  Command3,  Command4,  Command5,  Command6,
-        Command7, Picture1, Picture2, Label2, Label3, Label4, Label1[0], Label1[1],
-        Label1[2], Label1[3], Label1[4], Label1[5], Label1[6], Command8, Label1[7],
-    };
-    QWidget *previous = nullptr;
-    for (QWidget *widget : tabOrder) {
-        if (widget->focusPolicy() == Qt::NoFocus)
-            continue;
-        if (previous)
-            QWidget::setTabOrder(previous, widget);
-        previous = widget;
+    for (int i = 0; i < TopicCount; ++i) {
+        hold(Label1[size_t(i)], form, QStringLiteral("Label1(%1)").arg(i));
+        wireHotspot(Label1[size_t(i)], &Form1::Label1_MouseDown, &Form1::Label1_MouseUp,
+                    &Form1::Label1_Click);
     }
     return form;
 }

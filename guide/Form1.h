@@ -29,6 +29,9 @@ public:
 
     explicit Form1(registry::WindowRegistry &registry) : m_registry(registry) {}
 
+    // The window's controls: one row each, as load() builds them.
+    static std::span<const controls::ControlRow> layout();
+
     // Topic hotspots: pressed look while held, then the action of the topic's command.
     void Label1_MouseDown(int Index, int Button, int Shift, float X, float Y);
     void Label1_MouseUp(int Index, int Button, int Shift, float X, float Y);
@@ -48,7 +51,7 @@ public:
     void Command7_Click(); // theme music
     void Command8_Click(); // music player
 
-    // The controls of the loaded window.
+    // The controls of the loaded window; none while it is not loaded.
     controls::MultiLineTextBox *Text1 = nullptr;
     controls::MultiLineTextBox *Text2 = nullptr;
     controls::CommandButton *Command1 = nullptr;

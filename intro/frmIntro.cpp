@@ -1,23 +1,29 @@
 #include "frmIntro.h"
 
-#include "runtime/Application.h"
 #include "assets/AssetCatalog.h"
-#include "runtime/Conversions.h"
+#include "controls/Layout.h"
 #include "controls/PictureBox.h"
+#include "runtime/Application.h"
+#include "runtime/Conversions.h"
 #include "runtime/Pictures.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Timer.h"
 
 namespace intro {
 
-using runtime::TwipsRect;
-
 namespace {
 
-// The window's layout, in twips.
+// The window's client area, in twips.
 constexpr int kClientWidth = 2265;  // 151 px
 constexpr int kClientHeight = 1545; // 103 px
-constexpr TwipsRect kPicture1 = {0, 0, 2280, 1575}; // 152 x 105 px, 148 x 101 inside its border
+
+// The window's one control: the never shown holder of the intro picture, 152 x 105 px, 148 x
+// 101 inside its border.
+constexpr controls::ControlRow kLayout[] = {
+    // name        kind                                 rect (twips)          shown  tab stack read text
+    {u"Picture1",  controls::ControlKind::PictureHolder, {0, 0, 2280, 1575},  false,  0,  0,  -1, {}},
+};
+
 constexpr int kTimerIntervalMs = 10;
 constexpr std::int32_t kBlack = 0;
 
@@ -42,6 +48,8 @@ std::int16_t add16(std::int16_t a, std::int16_t b)
 
 frmIntro::frmIntro(registry::WindowRegistry &registry) : m_registry(registry) {}
 
+std::span<const controls::ControlRow> frmIntro::layout() { return kLayout; }
+
 runtime::Form *frmIntro::load()
 {
     auto *form = new runtime::Form(kClientWidth, kClientHeight);
@@ -54,13 +62,13 @@ runtime::Form *frmIntro::load()
     // No onCloseRequest: the intro's only way out is the end of its reveal, so a close request
     // (which would arrive inside the reveal's event pump) is ignored.
 
-    Picture1 = new controls::PictureBox(form, kPicture1);
+    controls::buildControls(form, kLayout);
+    hold(Picture1, form, QStringLiteral("Picture1"));
     Picture1->setBackColor(kBlack);
     Picture1->setSunkenBorder(true);
     Picture1->setPicture(runtime::decodePicture(assets::bytes(assets::Asset::IntroPicture)));
-    Picture1->hide();
 
-    Timer1 = new runtime::Timer(form, kTimerIntervalMs);
+    hold(Timer1, new runtime::Timer(form, kTimerIntervalMs));
     Timer1->onTimer = [this] { Timer1_Timer(); };
     return form;
 }

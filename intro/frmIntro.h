@@ -4,9 +4,11 @@
 #include "registry/WindowRegistry.h"
 
 #include <cstdint>
+#include <span>
 
 namespace controls {
 class PictureBox;
+struct ControlRow;
 } // namespace controls
 
 namespace runtime {
@@ -22,9 +24,12 @@ class frmIntro : public runtime::FormClass
 public:
     explicit frmIntro(registry::WindowRegistry &registry);
 
+    // The window's controls: one row each, as load() builds them.
+    static std::span<const controls::ControlRow> layout();
+
     void Timer1_Timer();
 
-    // The controls of the loaded window.
+    // The controls of the loaded window; none while it is not loaded.
     controls::PictureBox *Picture1 = nullptr;
     runtime::Timer *Timer1 = nullptr;
 

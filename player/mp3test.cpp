@@ -1,54 +1,57 @@
 #include "mp3test.h"
 
 #include "assets/AssetCatalog.h"
-#include "runtime/Colors.h"
 #include "controls/CommandButton.h"
 #include "controls/DirListBox.h"
-#include "files/DirectorySource.h"
 #include "controls/DriveListBox.h"
-#include "desktop/FileDropTarget.h"
 #include "controls/FileListBox.h"
-#include "files/FolderReader.h"
 #include "controls/Label.h"
-#include "mediacontrols/MediaControls.h"
+#include "controls/Layout.h"
+#include "controls/TextBox.h"
+#include "desktop/FileDropTarget.h"
+#include "files/DirectorySource.h"
+#include "files/FolderReader.h"
 #include "media/MediaPlayer.h"
 #include "media/OffThread.h"
+#include "mediacontrols/MediaControls.h"
 #include "runtime/Pictures.h"
-#include "controls/TextBox.h"
 
 namespace player {
 
-using runtime::TwipsRect;
-
 namespace {
 
-// The window's layout, in twips (15 to a pixel), in tab order.
-struct Layout {
-    int clientWidth = 7515;  // 501 px: one column more than the skin, in the button face
-    int clientHeight = 5970; // 398 px: the skin's last two rows lie below the window
-    int left = 1065;         // 71 px from the screen's left edge
-    int top = 1155;          // 77 px from its top edge
-    TwipsRect Drive1 = {840, 3000, 2175, 300};
-    TwipsRect File1 = {3360, 3000, 2295, 2790};
-    TwipsRect Dir1 = {840, 3360, 2175, 2400};
-    TwipsRect Text1 = {1920, 2640, 3855, 270};
-    TwipsRect Command1 = {120, 600, 735, 375};
-    TwipsRect Command2 = {120, 1080, 735, 375};
-    // The media component is never shown; its place lies below the window's bottom edge.
-    TwipsRect ActiveMovie1 = {3840, 6600, 1455, 615};
-    TwipsRect Label1 = {1200, 2640, 615, 255};
-    // Hotspots by index: play, back, stop. Stop lies between the other two and is created
-    // last, so it is in front and takes the rows it shares with them (y = 80 and 120 px).
-    std::array<TwipsRect, mp3test::HotspotCount> Label2 = {{
-        {3720, 480, 2055, 735},
-        {3840, 1800, 1935, 615},
-        {3840, 1200, 1935, 615},
-    }};
-    TwipsRect Command3 = {120, 1560, 735, 375};
-    TwipsRect Picture1 = {-6120, 5400, 7455, 6015};
-    TwipsRect Picture2 = {6480, 5520, 7455, 6015};
+// The window's client area and its place on the screen, in twips (15 to a pixel).
+constexpr int kClientWidth = 7515;  // 501 px: one column more than the skin, in the button face
+constexpr int kClientHeight = 5970; // 398 px: the skin's last two rows lie below the window
+constexpr int kLeft = 1065;         // 71 px from the screen's left edge
+constexpr int kTop = 1155;          // 77 px from its top edge
+
+using enum controls::ControlKind;
+
+// The window's controls, in the order they are made, which is also their stacking order. The
+// hotspots by index: play, back, stop; stop lies between the other two and is made last, so
+// it is in front and takes the rows it shares with them (y = 80 and 120 px). Tab index 6 is
+// the media component's, which is no control. Screen readers read the window as it shows:
+// the buttons top down, the path box under its caption, then the lists.
+constexpr controls::ControlRow kLayout[] = {
+    // name         kind           rect (twips)                shown  tab stack read  text
+    {u"Picture1",   PictureHolder, {-6120, 5400, 7455, 6015},  false, 12,  0, -1, {}},
+    {u"Picture2",   PictureHolder, {6480, 5520, 7455, 6015},   false, 13,  1, -1, {}},
+    {u"Drive1",     DriveList,     {840, 3000, 2175, 300},     true,   0,  2,  5, u"磁盘"},
+    {u"File1",      FileList,      {3360, 3000, 2295, 2790},   true,   1,  3,  6, u"MP3 文件"},
+    {u"Dir1",       DirList,       {840, 3360, 2175, 2400},    true,   2,  4,  7, u"文件夹"},
+    {u"Text1",      TextBox,       {1920, 2640, 3855, 270},    true,   3,  5,  4, {}},
+    {u"Command1",   CommandButton, {120, 600, 735, 375},       false,  4,  6, -1, u"播放(&P)"},
+    {u"Command2",   CommandButton, {120, 1080, 735, 375},      false,  5,  7, -1, u"停止(&S)"},
+    {u"Label1",     Caption,       {1200, 2640, 615, 255},     true,   7,  8,  3, u"档名："},
+    {u"Label2(0)",  Hotspot,       {3720, 480, 2055, 735},     true,   8,  9,  0, u"播放"},
+    {u"Label2(1)",  Hotspot,       {3840, 1800, 1935, 615},    true,   9, 10,  2, u"返回主界面"},
+    {u"Label2(2)",  Hotspot,       {3840, 1200, 1935, 615},    true,  10, 11,  1, u"停止"},
+    {u"Command3",   CommandButton, {120, 1560, 735, 375},      false, 11, 12, -1, u"退出(&E)"},
 };
-constexpr Layout kLayout;
+
+// The media component is never shown; its place lies below the window's bottom edge.
+[[maybe_unused]] constexpr runtime::TwipsRect kActiveMovie1 = {3840, 6600, 1455, 615};
 
 const QString kCaption = QStringLiteral("MP3 音乐播放器");
 // What screen readers say of the window beyond its name: the text painted on the skin (title
@@ -57,11 +60,7 @@ const QString kPaintedText = QStringLiteral(
     "墨剑沧澜录　MP3 音乐播放器，墨竹生　制作。沧澜乐府：欢迎使用沧澜乐府。"
     "先在左下选定磁盘与文件夹，再从右边清单点选一首MP3，按“播放”便可聆听，"
     "按“停止”歇息片刻；听罢按“返回主界面”。云鹤工坊出品。");
-const QString kDrive1Name = QStringLiteral("磁盘");
-const QString kDir1Name = QStringLiteral("文件夹");
-const QString kFile1Name = QStringLiteral("MP3 文件");
 const QString kFilePattern = QStringLiteral("*.mp3");
-const QString kFileNameCaption = QStringLiteral("档名：");
 constexpr std::int32_t kRed = 0x000000FF;
 
 // The media component's members, by number.
@@ -73,10 +72,6 @@ constexpr int kStopMember = 2003;
 constexpr int kPlayHotspot = 0;
 constexpr int kBackHotspot = 1;
 constexpr int kStopHotspot = 2;
-// The captions the skin paints under the hotspots, by index: the names screen readers give
-// the buttons.
-const QString kLabel2Names[mp3test::HotspotCount] = {
-    QStringLiteral("播放"), QStringLiteral("返回主界面"), QStringLiteral("停止")};
 
 // The folder separator between a folder and a name.
 const QString kSeparator = QStringLiteral("/");
@@ -114,27 +109,33 @@ mp3test::mp3test(registry::WindowRegistry &registry, std::unique_ptr<files::Dire
 
 mp3test::~mp3test() = default;
 
+std::span<const controls::ControlRow> mp3test::layout() { return kLayout; }
+
 runtime::Form *mp3test::load()
 {
-    const QImage skin = runtime::decodePicture(assets::bytes(assets::Asset::PlayerSkin));
-    const QImage pressed = runtime::decodePicture(assets::bytes(assets::Asset::PlayerSkinPressed));
+    // The lists start at the process's current drive and folder; the folder and file lists
+    // read folders through one reader, so a folder that opens is read once for both.
+    auto reader = std::make_unique<files::FolderReader>(m_source);
     runtime::Form *form = createSkinnedWindow(
-        {kLayout.clientWidth, kLayout.clientHeight, skin, pressed, kLayout.Picture1, kLayout.Picture2});
+        {
+            kClientWidth,
+            kClientHeight,
+            runtime::decodePicture(assets::bytes(assets::Asset::PlayerSkin)),
+            runtime::decodePicture(assets::bytes(assets::Asset::PlayerSkinPressed)),
+        },
+        kLayout, {reader.get(), kFilePattern});
+    reader.release()->setParent(form);
     form->setCaption(kCaption);
     form->setAccessibleName(kCaption);
     form->setAccessibleDescription(kPaintedText);
     form->setIcon(runtime::decodeIcon(assets::bytes(assets::Asset::PlayerIcon)));
-    form->setStartPosition(runtime::StartPosition::Manual, kLayout.left, kLayout.top);
+    form->setStartPosition(runtime::StartPosition::Manual, kLeft, kTop);
     // A close request from the window manager goes back to the guide, as the back button does.
     form->onCloseRequest = [this] { Command3_Click(); };
 
-    // The lists start at the process's current drive and folder; the folder and file lists
-    // read folders through one reader, so a folder that opens is read once for both.
-    auto *reader = new files::FolderReader(m_source, form);
-    Drive1 = new controls::DriveListBox(form, kLayout.Drive1, *m_source);
+    hold(Drive1, form, QStringLiteral("Drive1"));
     Drive1->onChange = [this] { Drive1_Change(); };
-    Drive1->setAccessibleName(kDrive1Name);
-    File1 = new controls::FileListBox(form, kLayout.File1, *reader, kFilePattern);
+    hold(File1, form, QStringLiteral("File1"));
     File1->onClick = [this] { File1_Click(); };
     File1->onDoubleClick = [this] { File1_DblClick(); };
     // A cut-off name's tooltip tells the track's tags too, read off the window's thread.
@@ -142,37 +143,31 @@ runtime::Form *mp3test::load()
         media::runOffThread<media::TrackTags>([path] { return media::readTrackTags(path); }, list,
                                               [reply](const media::TrackTags &tags) { reply(trackDetails(tags)); });
     };
-    File1->setAccessibleName(kFile1Name);
-    Dir1 = new controls::DirListBox(form, kLayout.Dir1, *reader);
+    hold(Dir1, form, QStringLiteral("Dir1"));
     Dir1->onChange = [this] { Dir1_Change(); };
-    Dir1->setAccessibleName(kDir1Name);
-    Text1 = new controls::TextBox(form, kLayout.Text1);
+    hold(Text1, form, QStringLiteral("Text1"));
     // Enter in the path box plays what it names, as the play button does.
     Text1->onReturn = [this] { Command1_Click(); };
 
-    Command1 = new controls::CommandButton(form, kLayout.Command1, QStringLiteral("播放(&P)"));
+    hold(Command1, form, QStringLiteral("Command1"));
     Command1->onClick = [this] { Command1_Click(); };
-    Command1->hide();
-    Command2 = new controls::CommandButton(form, kLayout.Command2, QStringLiteral("停止(&S)"));
+    hold(Command2, form, QStringLiteral("Command2"));
     Command2->onClick = [this] { Command2_Click(); };
-    Command2->hide();
+    hold(Command3, form, QStringLiteral("Command3"));
+    Command3->onClick = [this] { Command3_Click(); };
 
-    ActiveMovie1 = m_mediaFactory(activeMovie1State(), form);
+    hold(ActiveMovie1, m_mediaFactory(activeMovie1State(), form));
 
-    Label1 = new controls::Label(form, kLayout.Label1);
-    Label1->setCaption(kFileNameCaption);
+    hold(Label1, form, QStringLiteral("Label1"));
     Label1->setForeColor(kRed);
     // The caption names the path box for screen readers.
     Label1->setBuddy(Text1);
 
-    for (int i = 0; i < HotspotCount; ++i)
-        Label2[i] = createHotspot(form, kLayout.Label2[i], i, kLabel2Names[i],
-                                  &mp3test::Label2_MouseDown, &mp3test::Label2_MouseUp,
-                                  &mp3test::Label2_Click);
-
-    Command3 = new controls::CommandButton(form, kLayout.Command3, QStringLiteral("退出(&E)"));
-    Command3->onClick = [this] { Command3_Click(); };
-    Command3->hide();
+    for (int i = 0; i < HotspotCount; ++i) {
+        hold(Label2[size_t(i)], form, QStringLiteral("Label2(%1)").arg(i));
+        wireHotspot(Label2[size_t(i)], &mp3test::Label2_MouseDown, &mp3test::Label2_MouseUp,
+                    &mp3test::Label2_Click);
+    }
 
     // The desktop's media controls and files dropped on the window reach the handlers of the
     // painted buttons.
@@ -183,14 +178,6 @@ runtime::Form *mp3test::load()
     auto *drop = new desktop::FileDropTarget(form, kFilePattern);
     drop->onDrop = [this](const QString &path) { Form_FileDrop(path); };
 
-    // Screen readers read the window as it shows: the buttons top down (the hotspots'
-    // indexes run play, back, stop), the path box under its caption, then the lists.
-    form->setReadingOrder({Label2[kPlayHotspot], Label2[kStopHotspot], Label2[kBackHotspot], Label1,
-                           Text1, Drive1, File1, Dir1});
-
-    QWidget::setTabOrder(Drive1, File1);
-    QWidget::setTabOrder(File1, Dir1);
-    QWidget::setTabOrder(Dir1, Text1);
     Drive1->setFocus();
     return form;
 }

@@ -48,6 +48,9 @@ public:
             MediaFactory mediaFactory);
     ~mp3test() override;
 
+    // The window's controls: one row each, as load() builds them.
+    static std::span<const controls::ControlRow> layout();
+
     // Track browsing: drive -> folder -> file -> path box.
     void Drive1_Change();
     void Dir1_Change();
@@ -69,7 +72,7 @@ public:
     // and played.
     void Form_FileDrop(const QString &Path);
 
-    // The controls of the loaded window.
+    // The controls of the loaded window; none while it is not loaded.
     controls::DriveListBox *Drive1 = nullptr;
     controls::FileListBox *File1 = nullptr;
     controls::DirListBox *Dir1 = nullptr;

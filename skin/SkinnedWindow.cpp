@@ -6,7 +6,9 @@
 
 namespace skin {
 
-runtime::Form *SkinnedWindow::createSkinnedWindow(const Skin &skin)
+runtime::Form *SkinnedWindow::createSkinnedWindow(const Skin &skin,
+                                                  std::span<const controls::ControlRow> layout,
+                                                  const controls::ListSources &lists)
 {
     auto *form = new runtime::Form(skin.clientWidth, skin.clientHeight);
     form->setPicture(skin.normal);
@@ -17,12 +19,11 @@ runtime::Form *SkinnedWindow::createSkinnedWindow(const Skin &skin)
         Form_MouseMove(a.Button, a.Shift, a.X, a.Y);
     };
 
-    Picture1 = new controls::PictureBox(form, skin.picture1);
+    controls::buildControls(form, layout, lists);
+    hold(Picture1, form, QStringLiteral("Picture1"));
+    hold(Picture2, form, QStringLiteral("Picture2"));
     Picture1->setPicture(skin.normal);
-    Picture1->hide();
-    Picture2 = new controls::PictureBox(form, skin.picture2);
     Picture2->setPicture(skin.pressed);
-    Picture2->hide();
     return form;
 }
 

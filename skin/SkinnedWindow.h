@@ -1,12 +1,13 @@
 #pragma once
 
-#include "runtime/FormClass.h"
 #include "controls/Label.h"
-#include "runtime/Twips.h"
+#include "controls/Layout.h"
+#include "runtime/FormClass.h"
 
 #include <QImage>
 
 #include <cstdint>
+#include <span>
 
 namespace controls {
 class PictureBox;
@@ -45,26 +46,23 @@ protected:
         int clientHeight; // twips
         QImage normal;
         QImage pressed;
-        runtime::TwipsRect picture1; // where the hidden holders sit; they are never shown
-        runtime::TwipsRect picture2;
     };
-    // The borderless window with the normal skin as its face, the two hidden holders, and
-    // the background's mouse events routed to Form_MouseDown and Form_MouseMove.
-    runtime::Form *createSkinnedWindow(const Skin &skin);
+    // The borderless window with the normal skin as its face and the controls of its layout,
+    // among them the never shown holders Picture1 and Picture2 of the two skins; the
+    // background's mouse events go to Form_MouseDown and Form_MouseMove.
+    runtime::Form *createSkinnedWindow(const Skin &skin, std::span<const controls::ControlRow> layout,
+                                       const controls::ListSources &lists = {});
 
     // One hotspot of the window's array of painted buttons: its press, release and click run
-    // the window's handlers with the hotspot's index. The name is the caption painted under
-    // it, for screen readers; nothing is drawn.
+    // the window's handlers with the hotspot's index.
     template <typename Window>
-    controls::Label *createHotspot(runtime::Form *form, runtime::TwipsRect rect, int index,
-                                   const QString &name,
-                                   void (Window::*mouseDown)(int, int, int, float, float),
-                                   void (Window::*mouseUp)(int, int, int, float, float),
-                                   void (Window::*click)(int))
+    void wireHotspot(controls::Label *hotspot,
+                     void (Window::*mouseDown)(int, int, int, float, float),
+                     void (Window::*mouseUp)(int, int, int, float, float),
+                     void (Window::*click)(int))
     {
-        auto *hotspot = new controls::Label(form, rect, std::int16_t(index));
-        hotspot->setAccessibleName(name);
         auto *window = static_cast<Window *>(this);
+        const int index = hotspot->index();
         hotspot->onMouseDown = [window, mouseDown, index](const runtime::MouseArgs &a) {
             (window->*mouseDown)(index, a.Button, a.Shift, a.X, a.Y);
         };
@@ -72,7 +70,6 @@ protected:
             (window->*mouseUp)(index, a.Button, a.Shift, a.X, a.Y);
         };
         hotspot->onClick = [window, click, index] { (window->*click)(index); };
-        return hotspot;
     }
 
     // The hotspot's rectangle copied from the pressed or the normal skin onto the window.

@@ -12,7 +12,7 @@ CommandButton::CommandButton(runtime::Form *window, runtime::TwipsRect rect, con
     setGeometry(runtime::pixelRect(rect));
     connect(this, &QPushButton::clicked, this, [this] {
         if (onClick)
-            runtime::runHandler(onClick);
+            runtime::runHandler(this, onClick);
     });
     const QKeySequence accessKey = QKeySequence::mnemonic(caption);
     if (!accessKey.isEmpty()) {

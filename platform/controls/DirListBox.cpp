@@ -64,7 +64,7 @@ void DirListBox::showPath(const QString &folder, std::function<void(bool)> then)
 
 void DirListBox::openLater(const QString &folder)
 {
-    QMetaObject::invokeMethod(this, [this, folder] { runtime::runHandler([&] { setPath(folder); }); },
+    QMetaObject::invokeMethod(this, [this, folder] { runtime::runHandler(this, [&] { setPath(folder); }); },
                               Qt::QueuedConnection);
 }
 
@@ -114,7 +114,7 @@ void DirListBox::open(const QString &folder, Opening how, std::function<void(boo
     // change handler points at the folder then takes them from this pass.
     const QString files = how == Opening::Show ? QString() : m_requests.reader().filePattern();
     m_requests.read(path, files, [this, path, how, then](const files::FolderReader::Listing &listing) {
-        runtime::runHandler([&] {
+        runtime::runHandler(this, [&] {
             opened(path, listing, how);
             if (then)
                 then(listing->isReadable());
@@ -136,7 +136,7 @@ void DirListBox::opened(const QString &path, const files::FolderReader::Listing 
     const bool changed = path != m_path;
     m_path = path;
     if (changed && how == Opening::Change && onChange)
-        runtime::runHandler(onChange);
+        runtime::runHandler(this, onChange);
 }
 
 void DirListBox::rebuild(const QString &folder, const files::NameList &subfolders)

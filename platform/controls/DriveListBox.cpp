@@ -117,7 +117,7 @@ void DriveListBox::chosen(int index)
     m_index = index;
     announceDrive();
     if (onChange)
-        runtime::runHandler(onChange);
+        runtime::runHandler(this, onChange);
 }
 
 } // namespace controls

@@ -111,7 +111,7 @@ void FileListBox::setPath(const QString &folder, std::function<void(bool)> then)
     m_model->setHidden(true);
     m_quiet = false;
     m_requests.read(path, m_pattern, [this, path, chosen, then](const files::FolderReader::Listing &listing) {
-        runtime::runHandler([&] {
+        runtime::runHandler(this, [&] {
             if (listing->isReadable())
                 listed(path, listing);
             else
@@ -255,13 +255,13 @@ void FileListBox::showTip()
 void FileListBox::raiseClick()
 {
     if (onClick)
-        runtime::runHandler(onClick);
+        runtime::runHandler(this, onClick);
 }
 
 void FileListBox::raiseDblClick()
 {
     if (onDoubleClick)
-        runtime::runHandler(onDoubleClick);
+        runtime::runHandler(this, onDoubleClick);
 }
 
 } // namespace controls

@@ -51,7 +51,7 @@ public:
                 // A copy: the click may unload the window, and the label with it.
                 const std::function<void()> click = label->onClick;
                 if (click)
-                    runtime::runHandler(click);
+                    runtime::runHandler(label, click);
             },
             Qt::QueuedConnection);
     }
@@ -111,7 +111,7 @@ void Label::mouseReleaseEvent(QMouseEvent *event)
     runtime::deliverMouse(onMouseUp, event, m_window, true);
     const bool inside = rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton && inside && onClick)
-        runtime::runHandler(onClick);
+        runtime::runHandler(this, onClick);
 }
 
 } // namespace controls

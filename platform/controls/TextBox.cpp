@@ -10,7 +10,7 @@ TextBox::TextBox(runtime::Form *window, runtime::TwipsRect rect) : QLineEdit(win
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QLineEdit::returnPressed, this, [this] {
         if (onReturn)
-            runtime::runHandler(onReturn);
+            runtime::runHandler(this, onReturn);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Appearance_p.h"
+#include "Form.h"
 #include "MessageDialog_p.h"
 #include "RuntimeError.h"
 #include "X11Window_p.h"
@@ -200,6 +201,18 @@ void runHandler(const std::function<void()> &handler)
         app->runHandler(handler);
     else
         handler();
+}
+
+void runHandler(const QObject *source, const std::function<void()> &handler)
+{
+    for (const QObject *object = source; object; object = object->parent()) {
+        if (const auto *window = qobject_cast<const Form *>(object)) {
+            if (window->isUnloaded())
+                return;
+            break;
+        }
+    }
+    runHandler(handler);
 }
 
 void pumpEvents()

@@ -72,6 +72,9 @@ private:
 
 // Runs a handler through the application (plain call when no Application exists).
 void runHandler(const std::function<void()> &handler);
+// Runs a handler of a window or of one of its controls (`source`), unless that window has
+// been unloaded: nothing of an unloaded window runs again, even before its widgets are gone.
+void runHandler(const QObject *source, const std::function<void()> &handler);
 
 // Pumps pending window events once (see Application::pumpEvents).
 void pumpEvents();

@@ -66,7 +66,7 @@ void deliverMouse(const MouseHandler &handler, QMouseEvent *event, const Form *w
     if (!handler)
         return;
     const MouseArgs args = mouseArgs(event, window, pressOrRelease);
-    runHandler([&] { handler(args); });
+    runHandler(window, [&] { handler(args); });
 }
 
 Form::Form(int clientWidthTwips, int clientHeightTwips)
@@ -256,7 +256,7 @@ void Form::closeEvent(QCloseEvent *event)
     // The registry decides what closing means; the widget itself is destroyed by it.
     event->ignore();
     if (onCloseRequest)
-        runHandler(onCloseRequest);
+        runHandler(this, onCloseRequest);
 }
 
 } // namespace runtime

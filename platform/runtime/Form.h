@@ -70,6 +70,11 @@ public:
     // The window manager or desktop asked the window to close.
     std::function<void()> onCloseRequest;
 
+    // Whether the window's class has unloaded it; its handlers and those of its controls no
+    // longer run (see runHandler), although its widgets may still be about.
+    bool isUnloaded() const { return m_unloaded; }
+    void markUnloaded() { m_unloaded = true; }
+
     // Unit conversions for this window's current scale mode.
     float toPixels(float value) const;
     float fromPixels(float value) const;
@@ -95,6 +100,7 @@ private:
     StartPosition m_startPosition = StartPosition::SystemDefault;
     QPoint m_startPixels;
     bool m_placed = false;
+    bool m_unloaded = false;
     qint64 m_linesDrawn = 0;
     QList<QPointer<QWidget>> m_readingOrder;
 };

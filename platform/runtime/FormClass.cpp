@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <utility>
+
 namespace runtime {
 
 FormClass::~FormClass()
@@ -35,6 +37,9 @@ void FormClass::unload()
         return;
     Form *window = m_window.data();
     m_window.clear();
+    window->markUnloaded();
+    for (const auto &clear : std::exchange(m_held, {}))
+        clear();
     // Nothing of an unloaded window runs again, even before its widgets are gone.
     for (Timer *timer : window->findChildren<Timer *>())
         timer->setEnabled(false);

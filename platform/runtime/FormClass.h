@@ -1,8 +1,12 @@
 #pragma once
 
 #include "Form.h"
+#include "RuntimeError.h"
 
 #include <QPointer>
+
+#include <functional>
+#include <vector>
 
 namespace runtime {
 
@@ -22,9 +26,10 @@ public:
 
     // Loads the window if needed, shows it and makes it the active window.
     void show();
-    // Destroys the window and its controls. May be called from the window's own handler,
-    // which then runs on to its end: the widgets go away once that handler has returned.
-    // When the window had the keyboard focus, another loaded window takes it.
+    // Destroys the window and its controls, and clears the members that held them. May be
+    // called from the window's own handler, which then runs on to its end: the widgets go
+    // away once that handler has returned, and none of their handlers runs meanwhile. When
+    // the window had the keyboard focus, another loaded window takes it.
     void unload();
 
     // Shows a modal message box over this window and waits until the user closes it; the
@@ -38,8 +43,27 @@ protected:
     // and is ignored when the layout sets none.
     virtual Form *load() = 0;
 
+    // Puts a control (or any part) of the window being loaded into a member of the class;
+    // unloading clears the member again, so that it never points at something gone.
+    template <typename Part>
+    void hold(Part *&member, Part *part)
+    {
+        member = part;
+        m_held.push_back([&member] { member = nullptr; });
+    }
+    // The same for the window's control of that name (its object name), which must be there.
+    template <typename Control>
+    void hold(Control *&member, Form *window, const QString &name)
+    {
+        auto *control = window->findChild<Control *>(name, Qt::FindDirectChildrenOnly);
+        if (!control)
+            throw RuntimeError(QStringLiteral("窗体没有控件 %1").arg(name));
+        hold(member, control);
+    }
+
 private:
     QPointer<Form> m_window;
+    std::vector<std::function<void()>> m_held;
 };
 
 } // namespace runtime

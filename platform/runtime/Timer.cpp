@@ -9,7 +9,7 @@ Timer::Timer(QObject *window, int intervalMs, bool enabled) : QObject(window)
     m_timer.setInterval(intervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (onTimer)
-            runHandler(onTimer);
+            runHandler(this, onTimer);
     });
     setEnabled(enabled);
 }

@@ -3,6 +3,7 @@
 // panes across the topic actions, the title-bar actions and when the program may end; finding
 // and zooming in the panes, and the one face their text comes in.
 
+#include "LayoutCheck.h"
 #include "TestApplication.h"
 
 #include "assets/AssetCatalog.h"
@@ -16,6 +17,7 @@
 #include "controls/TextBox.h"
 #include "registry/WindowRegistry.h"
 
+#include <QAccessible>
 #include <QTextBlock>
 #include <QBuffer>
 #include <QImageReader>
@@ -201,6 +203,9 @@ private slots:
     void controlRectangles_data();
     void controlRectangles();
     void stackingAndTabOrder();
+    void builtAsItsLayoutSays();
+    void unloadingClearsTheControls();
+    void pressQueuedBeforeTheCloseRunsNothing();
     void focusStaysInThePanes();
     void panesShowChinese();
     void panesShowLettersDigitsAndChineseInOneFace();
@@ -376,6 +381,43 @@ void TestForm1::stackingAndTabOrder()
     QCOMPARE(chain, expectedTabs);
     for (const char *name : {"Picture1", "Picture2", "Label2", "Label3", "Label4", "Label1(0)", "Label1(7)"})
         QCOMPARE(control(f, QString::fromLatin1(name))->focusPolicy(), Qt::NoFocus);
+}
+
+void TestForm1::builtAsItsLayoutSays()
+{
+    Guide g;
+    layoutcheck::compare(g.window(), guide::Form1::layout());
+}
+
+void TestForm1::unloadingClearsTheControls()
+{
+    Guide g;
+    guide::Form1 &f = g.form();
+    f.Label2_Click();
+    QVERIFY(!g.registry.isLoaded(WindowClass::Form1));
+    QList<QObject *> members = {f.Text1,    f.Text2,    f.Command1, f.Command2, f.Command3,
+                                f.Command4, f.Command5, f.Command6, f.Command7, f.Command8,
+                                f.OLE1,     f.Label2,   f.Label3,   f.Label4,   f.Picture1,
+                                f.Picture2};
+    members.append(QList<QObject *>(f.Label1.begin(), f.Label1.end()));
+    for (QObject *member : members)
+        QCOMPARE(member, nullptr);
+    g.registry.show(WindowClass::Form1);
+    QVERIFY(f.Text1 && f.OLE1 && f.Label1[7] && f.Picture2);
+}
+
+// A screen reader's press is answered at once and runs right after; when the window closes in
+// between, the press does nothing: the player does not open after the guide has gone.
+void TestForm1::pressQueuedBeforeTheCloseRunsNothing()
+{
+    Guide g;
+    QAccessibleInterface *player = QAccessible::queryAccessibleInterface(g.form().Label1[7]);
+    QVERIFY(player && player->actionInterface());
+    player->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    g.form().Label2_Click();
+    QCoreApplication::processEvents();
+    QVERIFY(!g.registry.isLoaded(WindowClass::mp3test));
+    QVERIFY(!g.player || g.player->loads == 0);
 }
 
 void TestForm1::focusStaysInThePanes()

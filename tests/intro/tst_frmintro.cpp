@@ -1,3 +1,4 @@
+#include "LayoutCheck.h"
 #include "TestApplication.h"
 
 #include "assets/AssetCatalog.h"
@@ -61,6 +62,7 @@ class TestFrmIntro : public QObject
     Q_OBJECT
 private slots:
     void layout();
+    void builtAsItsLayoutSays();
     void sweepCounts();
     void finalPixels();
     void tickDuringSweepStartsNoSecondSweep();
@@ -88,13 +90,24 @@ void TestFrmIntro::layout()
             QCOMPARE(before.pixel(x, y) & 0xFFFFFF, 0u);
 }
 
+void TestFrmIntro::builtAsItsLayoutSays()
+{
+    IntroFixture f;
+    layoutcheck::compare(*f.introWindow, intro::frmIntro::layout());
+}
+
 void TestFrmIntro::sweepCounts()
 {
     IntroFixture f;
+    const QPointer<controls::PictureBox> source = f.intro->Picture1; // unloading clears the member
     f.intro->Timer1_Timer();
     QCOMPARE(f.pumps, 149);                    // one per column 0..148
     QCOMPARE(f.introWindow->linesDrawn(), 15449); // 15,198 rays + 149 erase + 102 closing
-    QCOMPARE(f.intro->Picture1->pointReads(), 15198);
+    QVERIFY(source);
+    QCOMPARE(source->pointReads(), 15198);
+    // Unloaded at the end: the controls are gone from the instance.
+    QCOMPARE(f.intro->Picture1, nullptr);
+    QCOMPARE(f.intro->Timer1, nullptr);
     // The state stays in the window: the closing pass left its index one past row 101.
     QCOMPARE(f.intro->SweepIndex, std::int16_t(102));
     QCOMPARE(f.intro->PixelColorText, QStringLiteral("-1")); // column 148, row 101

@@ -15,6 +15,7 @@
 #include "controls/Label.h"
 #include "ListWaits.h"
 #include "runtime/Pictures.h"
+#include "LayoutCheck.h"
 #include "TestApplication.h"
 #include "controls/TextBox.h"
 #include "registry/WindowRegistry.h"
@@ -171,6 +172,64 @@ private slots:
         QVERIFY(control);
         QCOMPARE(control->geometry(), pixels);
         QCOMPARE(control->isVisible(), shown);
+    }
+
+    void builtAsItsLayoutSays() { layoutcheck::compare(m_window->window(), player::mp3test::layout()); }
+
+    // Back to front as the controls were made; the Tab key through the lists and the path
+    // box (the hidden buttons after them); screen readers top down as the window shows.
+    void stackingTabAndReadingOrder()
+    {
+        player::mp3test &w = *m_window;
+        const QList<QWidget *> stacking = {w.Picture1, w.Picture2, w.Drive1, w.File1, w.Dir1,
+                                           w.Text1, w.Command1, w.Command2, w.Label1, w.Label2[0],
+                                           w.Label2[1], w.Label2[2], w.Command3};
+        QList<QWidget *> backToFront;
+        for (QObject *child : w.window().children())
+            if (stacking.contains(child))
+                backToFront << static_cast<QWidget *>(child);
+        QCOMPARE(backToFront, stacking);
+
+        const QList<QWidget *> tabs = {w.Drive1, w.File1, w.Dir1, w.Text1, w.Command1, w.Command2,
+                                       w.Command3};
+        QList<QWidget *> chain;
+        for (QWidget *next = w.Drive1; chain.size() < tabs.size(); next = next->nextInFocusChain())
+            if (tabs.contains(next))
+                chain << next;
+        QCOMPARE(chain, tabs);
+
+        const QList<QWidget *> reading = {w.Label2[0], w.Label2[2], w.Label2[1], w.Label1,
+                                          w.Text1,    w.Drive1,   w.File1,    w.Dir1};
+        QCOMPARE(w.window().readingOrder(), reading);
+    }
+
+    void unloadingClearsTheControls()
+    {
+        player::mp3test &w = *m_window;
+        w.Command3_Click();
+        for (QObject *member : std::initializer_list<QObject *>{
+                 w.Drive1, w.File1, w.Dir1, w.Text1, w.Command1, w.Command2, w.Command3,
+                 w.ActiveMovie1, w.Label1, w.Label2[0], w.Label2[1], w.Label2[2], w.Picture1,
+                 w.Picture2})
+            QCOMPARE(member, nullptr);
+        w.show();
+        QVERIFY(w.File1 && w.ActiveMovie1 && w.Label2[2] && w.Picture2);
+    }
+
+    // A folder's listing that arrives after the window was closed, before its widgets are
+    // gone, runs none of its handlers: no message about an unreadable folder after the close.
+    void aListingAfterTheCloseRunsNoHandler()
+    {
+        m_fs->addFolder("/home/li/locked", {}, {});
+        m_fs->setUnreadable("/home/li/locked");
+        m_fs->hold("/home/li/locked");
+        m_window->Dir1->setPath("/home/li/locked");
+        QTRY_COMPARE(m_fs->passes("/home/li/locked"), 1);
+        m_fs->release("/home/li/locked");
+        files::FolderReader::waitForAllPasses(); // the listing now waits in the event queue,
+        m_window->Command3_Click();             // ahead of the widgets' deletion
+        QCoreApplication::processEvents();
+        QVERIFY(m_recorder.shown.isEmpty());
     }
 
     void captionsAndStartingState()
