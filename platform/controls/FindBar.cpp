@@ -1,4 +1,4 @@
-#include "FindBar.h"
+#include "FindBar_p.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

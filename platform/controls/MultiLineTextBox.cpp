@@ -1,7 +1,7 @@
 #include "MultiLineTextBox.h"
 
 #include "runtime/Colors.h"
-#include "FindBar.h"
+#include "FindBar_p.h"
 
 #include <QApplication>
 #include <QKeyEvent>

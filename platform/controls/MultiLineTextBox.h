@@ -36,7 +36,6 @@ public:
     // returned, to the first shown control of the window's tab order, or drops it.
     void setVisible(bool visible) override;
 
-    FindBar *findBar() const { return m_findBar; }
     // The text's size as a percentage of the interface font's.
     int zoomPercent() const;
 

@@ -69,7 +69,6 @@ float PictureBox::drawingHeight() const
 
 std::int32_t PictureBox::colorAt(float x, float y) const
 {
-    ++m_pointReads;
     const float scale = m_scaleMode == runtime::ScaleMode::Twips ? float(runtime::TwipsPerPixel) : 1.0f;
     const double px = std::floor(double(x) / scale);
     const double py = std::floor(double(y) / scale);

@@ -34,7 +34,6 @@ public:
     float drawingHeight() const;
     // Colour 0x00BBGGRR of a point of the drawing area; -1 outside it.
     std::int32_t colorAt(float x, float y) const;
-    qint64 pointReads() const { return m_pointReads; }
 
 private:
     void renderDrawingArea();
@@ -46,7 +45,6 @@ private:
     int m_border = 0;
     bool m_autoRedraw = false;
     runtime::ScaleMode m_scaleMode = runtime::ScaleMode::Twips;
-    mutable qint64 m_pointReads = 0;
 };
 
 } // namespace controls

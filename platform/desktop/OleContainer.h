@@ -41,9 +41,6 @@ public:
     // HandOverFolder). A malformed object throws RuntimeError.
     void DoVerb();
 
-    // Where the packaged file was written (empty before the first DoVerb).
-    const QString &extractedPath() const { return m_extractedPath; }
-
     void setDesktopOpener(std::unique_ptr<DesktopOpener> opener);
     void setMessageSink(MessageSink sink);
     // The folder the copies go to: the application's, or (without the program's application

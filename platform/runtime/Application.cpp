@@ -174,8 +174,6 @@ void Application::pumpEvents()
         syncDisplay();
         waitForNextFrame();
     }
-    if (m_pumpObserver)
-        m_pumpObserver();
 }
 
 void Application::waitForNextFrame()
@@ -218,7 +216,7 @@ void runHandler(const QObject *source, const std::function<void()> &handler)
 void pumpEvents()
 {
     if (Application *app = Application::current())
-        app->pumpEvents();
+        app->eventPump().pumpEvents();
     else
         QCoreApplication::processEvents();
 }

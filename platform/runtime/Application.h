@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventPump.h"
 #include "MessageBoxes.h"
 
 #include <QApplication>
@@ -12,9 +13,10 @@
 namespace runtime {
 
 // The program's application object: Chinese locale and Qt's Chinese texts, the program's own
-// look (Appearance_p.h), one entry point for every event handler (so an escaping error becomes the fatal report), the event pump
-// that the windows call, and a clean end on SIGTERM and SIGINT.
-class Application : public QApplication
+// look (Appearance_p.h), one entry point for every event handler (so an escaping error
+// becomes the fatal report), the event pump that the windows call, and a clean end on SIGTERM
+// and SIGINT.
+class Application : public QApplication, public EventPump
 {
     Q_OBJECT
 public:
@@ -46,11 +48,14 @@ public:
     // Processes pending events. When frame pacing is on (a real display), it also waits
     // until the display server has taken what was painted and the next refresh is due, so
     // that a loop drawing one step per pump shows every step as its own frame.
-    void pumpEvents();
+    void pumpEvents() override;
     void setFramePaced(bool paced) { m_framePaced = paced; }
     bool isFramePaced() const { return m_framePaced; }
-    // Called after every pump (tests and benchmarks observe what reached the screen).
-    void setPumpObserver(std::function<void()> observer) { m_pumpObserver = std::move(observer); }
+
+    // Where the windows' pumps go (runtime::pumpEvents): this application, or one put in
+    // front of it (tests, which then pump through this one); nullptr restores this one.
+    EventPump &eventPump() { return *m_eventPump; }
+    void setEventPump(EventPump *pump) { m_eventPump = pump ? pump : this; }
 
 private:
     void installTranslations();
@@ -67,7 +72,7 @@ private:
     bool m_framePaced = false;
     QElapsedTimer m_frameClock;
     qint64 m_lastFrameNs = -1;
-    std::function<void()> m_pumpObserver;
+    EventPump *m_eventPump = this;
 };
 
 // Runs a handler through the application (plain call when no Application exists).
@@ -76,7 +81,7 @@ void runHandler(const std::function<void()> &handler);
 // been unloaded: nothing of an unloaded window runs again, even before its widgets are gone.
 void runHandler(const QObject *source, const std::function<void()> &handler);
 
-// Pumps pending window events once (see Application::pumpEvents).
+// Pumps pending window events once, through the application's event pump.
 void pumpEvents();
 
 // Chooses the X11 platform unless the user named one in QT_QPA_PLATFORM: the windows place

@@ -195,15 +195,8 @@ void Form::drawLine(float x1, float y1, float x2, float y2, std::int32_t color)
     p.setPen(QPen(toQColor(color), 0, Qt::SolidLine, Qt::SquareCap));
     p.drawLine(from, to);
     m_dirty |= QRectF(from, to).normalized().toAlignedRect().adjusted(-1, -1, 1, 1);
-    ++m_linesDrawn;
     // The painter stays open between lines; it is closed when the window paints.
     update(m_dirty.intersected(rect()));
-}
-
-QImage Form::surface() const
-{
-    const_cast<Form *>(this)->endDrawing();
-    return m_surface;
 }
 
 void Form::place()

@@ -60,9 +60,6 @@ public:
     void setReadingOrder(const QList<QWidget *> &controls);
     QList<QWidget *> readingOrder() const;
 
-    // What the surface holds now (tests compare it with the skins).
-    QImage surface() const;
-    qint64 linesDrawn() const { return m_linesDrawn; }
 
     MouseHandler onMouseDown;
     MouseHandler onMouseMove;
@@ -101,7 +98,6 @@ private:
     QPoint m_startPixels;
     bool m_placed = false;
     bool m_unloaded = false;
-    qint64 m_linesDrawn = 0;
     QList<QPointer<QWidget>> m_readingOrder;
 };
 

@@ -17,8 +17,6 @@ public:
     MessageDialog(const QString &prompt, int style, const QString &title, QWidget *parent = nullptr);
 
     QString text() const;
-    // The pane that shows the text (tests look at how it wraps).
-    const QPlainTextEdit *textPane() const { return m_text; }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -24,6 +24,7 @@
 #include "media/Dispatch.h"
 #include "guide/Form1.h"
 #include "controls/Label.h"
+#include "desktop/DesktopOpener.h"
 #include "desktop/HandOverFolder.h"
 #include "desktop/OleContainer.h"
 #include "runtime/RuntimeError.h"
@@ -80,6 +81,22 @@ public:
     media::Variant call(int, const QList<media::Variant> &) override { return {}; }
 };
 
+// Hands a file to the desktop as the program does, and notes which file it was.
+class NotingOpener : public desktop::DesktopOpener
+{
+public:
+    explicit NotingOpener(std::function<void(const QString &)> note) : m_note(std::move(note)) {}
+    void open(const QString &path, FailureHandler onFailure) override
+    {
+        m_note(path);
+        m_desktop.open(path, std::move(onFailure));
+    }
+
+private:
+    std::function<void(const QString &)> m_note;
+    desktop::SystemDesktopOpener m_desktop;
+};
+
 void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2)); }
 
 } // namespace
@@ -130,8 +147,9 @@ int main(int argc, char **argv)
         if (scenario == QLatin1String("show"))
             return;
         auto &guide = static_cast<guide::Form1 &>(registry.instance(registry::WindowClass::Form1));
+        guide.OLE1->setDesktopOpener(std::make_unique<NotingOpener>(
+            [&](const QString &path) { boxes.append(QStringLiteral("extracted %1\n").arg(path)); }));
         click(guide.Label1[6]);
-        boxes.append(QStringLiteral("extracted %1\n").arg(guide.OLE1->extractedPath()));
         if (scenario == QLatin1String("close")) {
             click(guide.Label2);
         } else if (scenario == QLatin1String("wait")) {

@@ -68,6 +68,14 @@ QImage decoded(assets::Asset asset)
     return QImage::fromData(assets::bytes(asset)).convertToFormat(QImage::Format_RGB32);
 }
 
+// What the window paints of its own, under its controls.
+QImage shown(QWidget &window)
+{
+    QImage face(window.size(), QImage::Format_RGB32);
+    window.render(&face, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return face;
+}
+
 // What the client area shows: the skin without its last row.
 QImage normalFace() { return decoded(assets::Asset::GuideSkin).copy(0, 0, 570, 378); }
 
@@ -244,7 +252,7 @@ void TestForm1::windowAsLaidOut()
     QCOMPARE(w.windowTitle(), QStringLiteral("Form1"));
     QCOMPARE(w.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
     // The skin covers the client area; its last row is cut off.
-    QCOMPARE(w.surface(), normalFace());
+    QCOMPARE(shown(w), normalFace());
 
     guide::Form1 &f = g.form();
     const QString walkthrough = f.Text1->text();
@@ -749,12 +757,12 @@ void TestForm1::pressedLookFollowsTheButton()
     const QPoint windowAt = g.window().pos();
 
     QTest::mousePress(g.handle(), button, {}, r.center());
-    QCOMPARE(g.window().surface(), pressedLook ? faceWithPressed(r) : normalFace());
+    QCOMPARE(shown(g.window()), pressedLook ? faceWithPressed(r) : normalFace());
 
     // Released far outside the hotspot: the hotspot still gets the release, and no click.
     QTest::mouseMove(g.handle(), QPoint(400, 360));
     QTest::mouseRelease(g.handle(), button, {}, QPoint(400, 360));
-    QCOMPARE(g.window().surface(), normalFace());
+    QCOMPARE(shown(g.window()), normalFace());
     QVERIFY(g.registry.isLoaded(WindowClass::Form1));
     QCOMPARE(g.boxes.shown.size(), 0);
     QCOMPARE(panes(g.form()), before);

@@ -1,15 +1,17 @@
 #include "LayoutCheck.h"
 #include "TestApplication.h"
+#include "WatchedPump.h"
 
 #include "assets/AssetCatalog.h"
+#include "controls/PictureBox.h"
+#include "intro/frmIntro.h"
+#include "registry/WindowRegistry.h"
 #include "runtime/Conversions.h"
+#include "runtime/Pictures.h"
 #include "runtime/RuntimeError.h"
 #include "runtime/Timer.h"
-#include "controls/PictureBox.h"
-#include "runtime/Pictures.h"
-#include "registry/WindowRegistry.h"
-#include "intro/frmIntro.h"
 
+#include <QPainter>
 #include <QPointer>
 
 namespace {
@@ -34,7 +36,7 @@ private:
 struct IntroFixture {
     registry::WindowRegistry registry;
     int guideLoads = 0;
-    int pumps = 0;
+    WatchedPump pump;
     intro::frmIntro *intro = nullptr;
     QPointer<runtime::Form> introWindow;
 
@@ -50,9 +52,49 @@ struct IntroFixture {
         intro = static_cast<intro::frmIntro *>(&registry.instance(registry::WindowClass::frmIntro));
         introWindow = &intro->window();
         intro->Timer1->setEnabled(false); // the test delivers the ticks itself
-        runtime::Application::current()->setPumpObserver([this] { ++pumps; });
     }
-    ~IntroFixture() { runtime::Application::current()->setPumpObserver({}); }
+};
+
+// What the window shows: its painted pixels.
+QImage shown(QWidget *window) { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// The reveal as the intro's design draws it, into a picture of our own: from the focal point
+// (565, 301) a ray to every row 0..101 of each column 0..148 in the colour of the holder's
+// pixel there (the picture over black in a 148 x 101 area; white beyond it), then a black ray
+// over the column's last one; then, row by row 0..101, a black ray to column 148.
+class ExpectedSweep
+{
+public:
+    ExpectedSweep() : m_surface(151, 103, QImage::Format_RGB32), m_holder(148, 101, QImage::Format_RGB32)
+    {
+        m_surface.fill(Qt::black);
+        m_holder.fill(Qt::black);
+        QPainter(&m_holder).drawImage(0, 0, runtime::decodePicture(assets::bytes(assets::Asset::IntroPicture)));
+    }
+
+    void drawColumn(int column)
+    {
+        for (int row = 0; row <= 101; ++row)
+            ray(column, row, m_holder.rect().contains(column, row) ? QColor(m_holder.pixel(column, row)) : QColor(Qt::white));
+        ray(column, 101, Qt::black);
+    }
+    void drawClosingPass()
+    {
+        for (int row = 0; row <= 101; ++row)
+            ray(148, row, Qt::black);
+    }
+    const QImage &surface() const { return m_surface; }
+
+private:
+    void ray(int x, int y, QColor color)
+    {
+        QPainter p(&m_surface);
+        p.setPen(QPen(color, 0, Qt::SolidLine, Qt::SquareCap));
+        p.drawLine(QPointF(565, 301), QPointF(x, y));
+    }
+
+    QImage m_surface;
+    QImage m_holder;
 };
 
 } // namespace
@@ -63,7 +105,7 @@ class TestFrmIntro : public QObject
 private slots:
     void layout();
     void builtAsItsLayoutSays();
-    void sweepCounts();
+    void sweepDrawsOneColumnBetweenPumps();
     void finalPixels();
     void tickDuringSweepStartsNoSecondSweep();
     void handOverKeepsProgramRunning();
@@ -84,7 +126,7 @@ void TestFrmIntro::layout()
     QCOMPARE(f.intro->Picture1->geometry(), QRect(0, 0, 152, 105));
     QCOMPARE(f.intro->Timer1->interval(), 10);
     // Before the reveal the window is black all over.
-    const QImage before = f.introWindow->surface();
+    const QImage before = shown(f.introWindow);
     for (int y = 0; y < before.height(); ++y)
         for (int x = 0; x < before.width(); ++x)
             QCOMPARE(before.pixel(x, y) & 0xFFFFFF, 0u);
@@ -96,15 +138,38 @@ void TestFrmIntro::builtAsItsLayoutSays()
     layoutcheck::compare(*f.introWindow, intro::frmIntro::layout());
 }
 
-void TestFrmIntro::sweepCounts()
+// Every pump comes before a column: at the pump for column k the window shows the rays of
+// columns 0..k-1 and nothing more; after the last pump come the last column and the closing
+// pass. The holder's pixels are read for the rays' colours, so a ray in a wrong colour shows.
+// A column's last ray (row 101, below the drawing area) is painted over by its erase ray; the
+// sweep's state in the window tells that it was drawn: the rows ran to 101 and the last one
+// read lay outside the area.
+void TestFrmIntro::sweepDrawsOneColumnBetweenPumps()
 {
     IntroFixture f;
-    const QPointer<controls::PictureBox> source = f.intro->Picture1; // unloading clears the member
+    ExpectedSweep expected;
+    int mismatches = 0;
+    QStringList wrongState;
+    f.pump.setWatcher([&] {
+        const int column = f.pump.pumps() - 1;
+        if (column > 0)
+            expected.drawColumn(column - 1);
+        if (shown(f.introWindow) != expected.surface())
+            ++mismatches;
+        if (f.intro->SweepIndex != column
+            || (column > 0 && (f.intro->SweepRow != 102 || f.intro->PixelColorText != QLatin1String("-1"))))
+            wrongState << QStringLiteral("column %1: index %2, row %3, colour %4")
+                              .arg(column).arg(f.intro->SweepIndex).arg(f.intro->SweepRow)
+                              .arg(f.intro->PixelColorText);
+    });
+    const QPointer<controls::PictureBox> source = f.intro->Picture1;
     f.intro->Timer1_Timer();
-    QCOMPARE(f.pumps, 149);                    // one per column 0..148
-    QCOMPARE(f.introWindow->linesDrawn(), 15449); // 15,198 rays + 149 erase + 102 closing
-    QVERIFY(source);
-    QCOMPARE(source->pointReads(), 15198);
+    QCOMPARE(f.pump.pumps(), 149); // one per column 0..148
+    QCOMPARE(mismatches, 0);
+    QCOMPARE(wrongState, QStringList());
+    expected.drawColumn(148);
+    expected.drawClosingPass();
+    QCOMPARE(shown(f.introWindow), expected.surface());
     // Unloaded at the end: the controls are gone from the instance.
     QCOMPARE(f.intro->Picture1, nullptr);
     QCOMPARE(f.intro->Timer1, nullptr);
@@ -118,7 +183,7 @@ void TestFrmIntro::finalPixels()
     IntroFixture f;
     f.intro->Timer1_Timer();
     QVERIFY(f.introWindow); // unloading hands the widget to the event loop, not yet deleted
-    const QImage shown = f.introWindow->surface();
+    const QImage shown = ::shown(f.introWindow);
     const QImage picture = runtime::decodePicture(assets::bytes(assets::Asset::IntroPicture));
     QCOMPARE(picture.size(), QSize(150, 100));
     int mismatches = 0;
@@ -136,13 +201,12 @@ void TestFrmIntro::finalPixels()
 void TestFrmIntro::tickDuringSweepStartsNoSecondSweep()
 {
     IntroFixture f;
-    runtime::Application::current()->setPumpObserver([&] {
-        if (++f.pumps == 10)
+    f.pump.setWatcher([&] {
+        if (f.pump.pumps() == 10)
             f.intro->Timer1_Timer(); // a tick delivered inside a pump
     });
     f.intro->Timer1_Timer();
-    QCOMPARE(f.pumps, 149);
-    QCOMPARE(f.introWindow->linesDrawn(), 15449);
+    QCOMPARE(f.pump.pumps(), 149); // a second sweep would pump 149 times more
     QCOMPARE(f.guideLoads, 1);
 }
 

@@ -2,6 +2,7 @@
 // screen (read back from the server), and the sweep is paced by the display's refresh.
 
 #include "TestApplication.h"
+#include "WatchedPump.h"
 #include "XvfbServer.h"
 
 #include "assets/AssetCatalog.h"
@@ -53,10 +54,10 @@ void TestFrmIntroX11::everyColumnReachesTheScreen()
                                      .translated(-1, -1));
 
     const QImage picture = runtime::decodePicture(assets::bytes(assets::Asset::IntroPicture));
-    int pumps = 0;
     int columnsMissing = 0;
-    app->setPumpObserver([&] {
-        const int lastDrawn = pumps++ - 1; // column drawn before this pump
+    WatchedPump pump;
+    pump.setWatcher([&] {
+        const int lastDrawn = pump.pumps() - 2; // column drawn before this pump
         if (lastDrawn < 0 || lastDrawn > 147)
             return;
         const QImage onScreen =
@@ -72,9 +73,8 @@ void TestFrmIntroX11::everyColumnReachesTheScreen()
     clock.start();
     intro->Timer1_Timer();
     const qint64 elapsedMs = clock.elapsed();
-    app->setPumpObserver({});
 
-    QCOMPARE(pumps, 149);
+    QCOMPARE(pump.pumps(), 149);
     QCOMPARE(columnsMissing, 0);
     // One column a frame: 149 frames at the screen's refresh rate, not the ~30 ms of
     // unpaced drawing.

@@ -80,6 +80,14 @@ QStringList listed(const controls::FileListBox &list)
     return names;
 }
 
+// What the window paints of its own, under its controls.
+QImage face(QWidget &window)
+{
+    QImage face(window.size(), QImage::Format_RGB32);
+    window.render(&face, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return face;
+}
+
 int rowOf(const controls::FileListBox &list, const QString &name)
 {
     return int(listed(list).indexOf(name));
@@ -126,7 +134,7 @@ private slots:
         QCOMPARE(m_storedState.size(), 336);
 
         // The skin at its natural size down to row 397; column 500 is the button face.
-        const QImage surface = form.surface().convertToFormat(QImage::Format_RGB32);
+        const QImage surface = face(form);
         const QImage normal = skinImage(assets::Asset::PlayerSkin);
         QCOMPARE(normal.size(), QSize(500, 400));
         QCOMPARE(surface.copy(0, 0, 500, 398), normal.copy(0, 0, 500, 398));
@@ -478,14 +486,14 @@ private slots:
         QVERIFY(normal.copy(stop) != pressed.copy(stop));
 
         QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(300, 100));
-        QImage surface = m_window->window().surface().convertToFormat(QImage::Format_RGB32);
+        QImage surface = face(m_window->window());
         QCOMPARE(surface.copy(stop), pressed.copy(stop));
         QCOMPARE(surface.copy(248, 32, 137, 48), normal.copy(248, 32, 137, 48));
         QCOMPARE(surface.copy(256, 121, 129, 40), normal.copy(256, 121, 129, 40));
         // Released outside: the hotspot still gets the release (and no click follows).
         QTest::mouseMove(handle, QPoint(100, 300));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(100, 300));
-        surface = m_window->window().surface().convertToFormat(QImage::Format_RGB32);
+        surface = face(m_window->window());
         QCOMPARE(surface.copy(0, 0, 500, 398), normal.copy(0, 0, 500, 398));
         QVERIFY(m_calls.isEmpty());
     }
