@@ -86,7 +86,7 @@ FileListBox::FileListBox(runtime::Form *window, runtime::TwipsRect rect, files::
     new FocusFrame(this);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.row() == selectedRow())
-            raiseDblClick();
+            raiseDoubleClick();
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { currentMoved(current); });
@@ -207,7 +207,7 @@ void FileListBox::focusInEvent(QFocusEvent *event)
 void FileListBox::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && selectedRow() >= 0) {
-        raiseDblClick();
+        raiseDoubleClick();
         return;
     }
     QListView::keyPressEvent(event);
@@ -258,7 +258,7 @@ void FileListBox::raiseClick()
         runtime::runHandler(this, onClick);
 }
 
-void FileListBox::raiseDblClick()
+void FileListBox::raiseDoubleClick()
 {
     if (onDoubleClick)
         runtime::runHandler(this, onDoubleClick);

@@ -67,7 +67,7 @@ private:
     void unreadable(const QString &path, int error, int chosen);
     void currentMoved(const QModelIndex &current);
     void raiseClick();
-    void raiseDblClick();
+    void raiseDoubleClick();
     void showTip();
 
     files::ListingRequests m_requests;

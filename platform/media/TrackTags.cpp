@@ -3,7 +3,6 @@
 #include "text/CodePage936.h"
 #include "RegularFile_p.h"
 
-#include <QStringDecoder>
 
 #include <mpg123.h>
 
@@ -17,12 +16,8 @@ namespace {
 // tagging program's system wrote, which for this program's users is code page 936.
 QString legacyText(QByteArrayView bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    if (std::optional<QString> chinese = text::decodeCodePage936(bytes))
-        return *chinese;
+    if (std::optional<QString> text = text::decodeUtf8OrCodePage936(bytes))
+        return *text;
     return QString::fromLatin1(bytes);
 }
 

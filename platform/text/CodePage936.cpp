@@ -1,5 +1,7 @@
 #include "CodePage936.h"
 
+#include <QStringDecoder>
+
 #include <cerrno>
 #include <iconv.h>
 
@@ -55,6 +57,15 @@ std::optional<QString> decodeCodePage936(QByteArrayView bytes)
     if (!converter.isValid() || !converter.convert(bytes.data(), size_t(bytes.size()), utf16))
         return std::nullopt;
     return QString(reinterpret_cast<const QChar *>(utf16.constData()), utf16.size() / 2);
+}
+
+std::optional<QString> decodeUtf8OrCodePage936(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return decodeCodePage936(bytes);
 }
 
 QByteArray encodeCodePage936(QStringView text)

@@ -17,4 +17,9 @@ std::optional<QString> decodeCodePage936(QByteArrayView bytes);
 // The bytes of the text; every text has them (lone surrogates aside, which become '?').
 QByteArray encodeCodePage936(QStringView text);
 
+// Text whose bytes do not say how they are encoded (a file name, an old tag): UTF-8 when
+// they are valid UTF-8, otherwise code page 936 when they are valid there; std::nullopt when
+// they are neither.
+std::optional<QString> decodeUtf8OrCodePage936(QByteArrayView bytes);
+
 } // namespace text

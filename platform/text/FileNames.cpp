@@ -109,12 +109,8 @@ QString decodeFileName(QByteArrayView bytes)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    if (std::optional<QString> chinese = decodeCodePage936(bytes))
-        return *chinese;
+    if (std::optional<QString> text = decodeUtf8OrCodePage936(bytes))
+        return *text;
     return decodeWithEscapes(bytes);
 }
 

@@ -5,6 +5,7 @@
 
 #include "assets/AssetCatalog.h"
 #include "Bytes.h"
+#include "QtCodePage936.h"
 
 #include <QFile>
 #include <QImage>
@@ -12,7 +13,6 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <iconv.h>
 
 using assets::Asset;
 
@@ -40,23 +40,6 @@ double mean(const QImage &image, const QRect &r, int (*channel)(QRgb))
 }
 
 double meanLuma(const QImage &image, const QRect &r) { return mean(image, r, qGray); }
-
-// Whether a UTF-16 text converts to GB 2312 (the code page 936 subset) without loss.
-bool inGb2312(const QString &text)
-{
-    iconv_t cd = iconv_open("GB2312", "UTF-16LE");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    QByteArray in(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    QByteArray out(in.size() * 2 + 4, '\0');
-    char *ip = in.data();
-    size_t il = size_t(in.size());
-    char *op = out.data();
-    size_t ol = size_t(out.size());
-    const size_t rc = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    return rc != size_t(-1) && il == 0;
-}
 
 // The topic hotspots of the guide window and the play, stop and back buttons of the player.
 const QRect kTopicHotspots[] = {

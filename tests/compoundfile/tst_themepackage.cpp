@@ -5,11 +5,11 @@
 #include "compoundfile/CompoundFile.h"
 #include "compoundfile/PackagedFile.h"
 #include "Bytes.h"
+#include "QtCodePage936.h"
 
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
-#include <QStringDecoder>
 #include <QTest>
 #include <QUuid>
 #include <QtEndian>
@@ -235,9 +235,7 @@ private:
         // The label is the game title in code page 936 followed by ".mp3": 14 bytes.
         const QByteArray label = compoundfile::openPackagedFile(m_stored).label;
         [&] {
-            QStringDecoder codePage936("GB18030"); // Qt's own converter, not the program's
-            QVERIFY(codePage936.isValid());
-            QCOMPARE(codePage936.decode(label), assets::gameTitle() + QStringLiteral(".mp3"));
+            QCOMPARE(fromCodePage936(label), assets::gameTitle() + QStringLiteral(".mp3"));
         }();
         [&] { QCOMPARE(label.size(), 14); }();
         return label;

@@ -4,6 +4,7 @@
 // and zooming in the panes, and the one face their text comes in.
 
 #include "LayoutCheck.h"
+#include "QtCodePage936.h"
 #include "TestApplication.h"
 
 #include "assets/AssetCatalog.h"
@@ -26,7 +27,6 @@
 #include <QWheelEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStringEncoder>
 #include <QTextLayout>
 #include <QtEndian>
 
@@ -271,9 +271,7 @@ void TestForm1::windowAsLaidOut()
     QCOMPARE(f.OLE1->objectClass(), QStringLiteral("Package"));
     QCOMPARE(f.OLE1->object(), assets::bytes(assets::Asset::ThemeMusicPackage));
     QCOMPARE(f.OLE1->sourceDoc(), QStringLiteral("E:\\音乐素材\\墨剑沧澜录.mp3"));
-    QStringEncoder gbk("GB18030");
-    QVERIFY(gbk.isValid());
-    QCOMPARE(QByteArray(gbk.encode(f.OLE1->sourceDoc())).size(), 26);
+    QCOMPARE(codePage936(f.OLE1->sourceDoc()).size(), 26);
     QCOMPARE(f.Picture1->picture(), decoded(assets::Asset::GuideSkin));
     QCOMPARE(f.Picture2->picture(), decoded(assets::Asset::GuideSkinPressed));
 }

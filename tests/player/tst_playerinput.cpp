@@ -25,7 +25,6 @@
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QRegularExpression>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>

@@ -3,19 +3,13 @@
 // Files named by their bytes, for names that are not UTF-8 (which Qt's own file classes read
 // as UTF-8 and cannot reach).
 
+#include "QtCodePage936.h"
+
 #include <QByteArray>
-#include <QStringEncoder>
 #include <QTest>
 
 #include <fcntl.h>
 #include <unistd.h>
-
-// Code page 936 bytes of a name, made by Qt's own converter (the program uses another).
-inline QByteArray codePage936(const QString &name)
-{
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(name);
-}
 
 // Writes the file at the path's bytes (a test function's check).
 inline void writeNamed(const QByteArray &path, const QByteArray &bytes)
