@@ -4,21 +4,27 @@ TEST_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure run test install package screenshots bench fuzz soak clean
+.PHONY: all deps test-deps configure run test install package screenshots bench fuzz soak clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# What building and running need; test-deps adds what the tests, benchmarks, fuzzing,
+# packaging and the asset generators need.
 deps:
-	bash scripts/install-deps.sh
+	bash scripts/install-deps.sh run
+
+test-deps:
+	bash scripts/install-deps.sh test
 
 configure:
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-run: deps all
+run: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target wuxia-companion
 	$(BUILD)/bin/wuxia-companion
 
-test: deps
+test: test-deps
 	@test -f $(TEST_BUILD)/build.ninja || cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DWUXIA_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -31,19 +37,19 @@ install: deps configure
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, written into $(BUILD)/.
-package: deps configure
+package: test-deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target wuxia-companion
 	cd $(BUILD) && cpack
 
 # Pictures of the running program for the README, into docs/screenshots/.
-screenshots: deps configure
+screenshots: test-deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target wuxia-companion
 	bash tools/screenshots/take.sh $(BUILD)/bin/wuxia-companion docs/screenshots
 
 # Benchmarks on a Release build (no sanitizers); prints the table that bench/RESULTS.md records.
 BENCH_BUILD ?= build-release
 BENCH_RUNS  ?= 7
-bench: deps
+bench: test-deps
 	@test -f $(BENCH_BUILD)/build.ninja || cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	/usr/bin/python3 bench/run.py --bin $(BENCH_BUILD)/bin --runs $(BENCH_RUNS)
@@ -54,7 +60,7 @@ bench: deps
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS := fuzz_package fuzz_staterecord fuzz_trackpath
-fuzz: deps
+fuzz: test-deps
 	@test -f $(FUZZ_BUILD)/build.ninja || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DWUXIA_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
@@ -77,7 +83,7 @@ fuzz: deps
 # bounded by SOAK_SECONDS as a hang guard; LeakSanitizer reports leaks at the end. A small
 # quarantine keeps the printed resident sizes about live memory, not freed blocks held back.
 SOAK_SECONDS ?= 600
-soak: deps
+soak: test-deps
 	@test -f $(TEST_BUILD)/build.ninja || cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DWUXIA_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS) --target soak_runs
 	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen SOAK_SECONDS=$(SOAK_SECONDS) \

@@ -424,9 +424,9 @@ int runPlay(int argc, char **argv)
         const double clicked = wallMs();
         clickHotspot(*player.Label2[kPlayHotspot]);
         *handlerMs = wallMs() - clicked;
-        const double deadline = wallMs() + 5000;
+        const double soundDeadline = wallMs() + 5000;
         qint64 sound = -1;
-        while ((sound = recorder.firstSound(from)) < 0 && wallMs() < deadline)
+        while ((sound = recorder.firstSound(from)) < 0 && wallMs() < soundDeadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         if (sound < 0)
             return {-1, -1};

@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the program need.
-# Idempotent: asks apt only for what is missing. Needs root (or sudo) when something is missing.
+# Installs the Debian packages that the project needs, asking apt only for what is missing.
+#   install-deps.sh run    what building and running the program need (`make run`)
+#   install-deps.sh test   that, and what the tests, benchmarks, fuzzing, packaging and the
+#                          asset generators need (`make test` and the rest)
+# Needs root (or sudo) when something is missing.
 set -euo pipefail
 
-packages=(
+run_packages=(
   # build
   build-essential cmake ninja-build pkg-config qt6-base-dev libglib2.0-dev
   libmpg123-dev libpulse-dev libgif-dev
   # run time: Chinese font, Qt's own Chinese texts, desktop hand-over (the MIME database
   # tells an MP3 by its name; xdg-open and `file` where no default is set)
   qt6-translations-l10n fonts-wqy-microhei xdg-utils file shared-mime-info
-  # tests on a real X server, a private sound server, a private session bus with gdbus as
-  # the desktop's media controls, fuzzing
+)
+test_packages=(
+  # a real X server under a window manager, a private sound server, a private session bus
+  # with gdbus as the desktop's media controls
   xvfb xauth xdotool x11-utils imagemagick openbox pulseaudio pulseaudio-utils
   # the desktop's accessibility client on a private session bus
   dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi libglib2.0-bin
+  # fuzzing
   clang libclang-rt-14-dev
   # a Wayland session for the XWayland start-up test: a headless compositor, Qt's client
   weston qt6-wayland
@@ -25,6 +31,12 @@ packages=(
   # the theme package read back by a compound-file reader of its own (tests, the writer's check)
   python3-olefile
 )
+
+case "${1:-}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -37,7 +49,7 @@ if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null 2>&1; then
     echo "install-deps.sh: missing Debian packages, and installing them needs root:" >&2
     echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
-    echo "Run 'make deps' as root (or install sudo), then try again." >&2
+    echo "Run 'make deps' (or 'make test-deps') as root, or install sudo, then try again." >&2
     exit 1
   fi
   sudo=(sudo)

@@ -37,7 +37,7 @@ bool isStarSuffix(const char *pattern)
     if (pattern[0] != '*' || pattern[1] == '\0')
         return false;
     for (const char *c = pattern + 1; *c; ++c)
-        if (*c == '*' || *c == '?' || *c == '[' || *c == '\\' || (unsigned char)*c >= 0x80)
+        if (*c == '*' || *c == '?' || *c == '[' || *c == '\\' || static_cast<unsigned char>(*c) >= 0x80)
             return false;
     return true;
 }

@@ -126,7 +126,7 @@ void NameListBuilder::append(const char *name, size_t length)
 
     quint64 key = 0;
     for (size_t i = 0; i < 8; ++i)
-        key = key << 8 | (i < length ? foldAscii((unsigned char)name[i]) : 0);
+        key = key << 8 | (i < length ? foldAscii(static_cast<unsigned char>(name[i])) : 0);
     // Runs after the first are full ones: a large folder.
     if (m_run.empty() && m_sorter)
         m_run.reserve(kRunLength);

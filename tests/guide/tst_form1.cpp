@@ -539,8 +539,8 @@ void TestForm1::findInThePane()
     const QString text = box->toPlainText();
     const QRect place = box->geometry();
     // Where the word occurs, as the test finds it.
-    QList<int> at;
-    for (int i = text.indexOf(word, 0, Qt::CaseInsensitive); i >= 0; i = text.indexOf(word, i + 1, Qt::CaseInsensitive))
+    QList<qsizetype> at;
+    for (qsizetype i = text.indexOf(word, 0, Qt::CaseInsensitive); i >= 0; i = text.indexOf(word, i + 1, Qt::CaseInsensitive))
         at << i;
     QVERIFY(at.size() >= 3);
 
