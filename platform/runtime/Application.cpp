@@ -77,6 +77,9 @@ Application::Application(int &argc, char **argv)
     installSignalHandlers();
     m_framePaced = platformName() == QLatin1String("xcb");
     m_frameClock.start();
+    // Its only work is to wake the frame wait; precise, as coarse timers may fire 5 % late.
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    m_frameTimer.setSingleShot(true);
 }
 
 Application::~Application()
@@ -186,10 +189,13 @@ void Application::waitForNextFrame()
     if (m_lastFrameNs < 0 || now - m_lastFrameNs > 2 * period)
         m_lastFrameNs = now - period;
     const qint64 due = m_lastFrameNs + period;
+    // Sleeps in the event loop until the frame is due, handling whatever arrives meanwhile.
+    // (processEvents with a time limit never sleeps: it polls until the time is up.)
     while ((now = m_frameClock.nsecsElapsed()) < due) {
-        const int waitMs = int((due - now + 999999) / 1000000);
-        processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, waitMs);
+        m_frameTimer.start(int((due - now + 999999) / 1000000));
+        processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+    m_frameTimer.stop();
     m_lastFrameNs = due;
 }
 

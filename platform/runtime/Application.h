@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -71,6 +72,7 @@ private:
     MessageBoxes *m_messageBoxes = nullptr;
     bool m_framePaced = false;
     QElapsedTimer m_frameClock;
+    QTimer m_frameTimer;
     qint64 m_lastFrameNs = -1;
     EventPump *m_eventPump = this;
 };

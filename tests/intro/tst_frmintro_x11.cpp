@@ -1,5 +1,6 @@
 // The intro sweep on a real X server: after every pump the column drawn before it is on the
-// screen (read back from the server), and the sweep is paced by the display's refresh.
+// screen (read back from the server), and the sweep is paced by the display's refresh while
+// the program sleeps between frames.
 
 #include "TestApplication.h"
 #include "WatchedPump.h"
@@ -11,6 +12,7 @@
 #include "registry/WindowRegistry.h"
 #include "intro/frmIntro.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QScreen>
 
@@ -69,10 +71,17 @@ void TestFrmIntroX11::everyColumnReachesTheScreen()
             }
         }
     });
+    // Each time the event loop wakes up counts; a wait that polls wakes it thousands of
+    // times a frame.
+    int loopWakes = 0;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    const auto counting = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake,
+                                           [&] { ++loopWakes; });
     QElapsedTimer clock;
     clock.start();
     intro->Timer1_Timer();
     const qint64 elapsedMs = clock.elapsed();
+    QObject::disconnect(counting);
 
     QCOMPARE(pump.pumps(), 149);
     QCOMPARE(columnsMissing, 0);
@@ -81,6 +90,10 @@ void TestFrmIntroX11::everyColumnReachesTheScreen()
     const qreal rate = QGuiApplication::primaryScreen()->refreshRate();
     QVERIFY2(elapsedMs >= qint64(0.8 * 148 * 1000 / rate),
              qPrintable(QStringLiteral("sweep took %1 ms").arg(elapsedMs)));
+    // Between columns the program sleeps: a handful of wakes a column (the frame timer, the
+    // display's answers and expose events), never a busy loop.
+    QVERIFY2(loopWakes < 20 * 149,
+             qPrintable(QStringLiteral("the event loop woke %1 times in 149 frames").arg(loopWakes)));
     QVERIFY(registry.isLoaded(registry::WindowClass::Form1));
 }
 
