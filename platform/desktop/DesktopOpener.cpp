@@ -1,5 +1,6 @@
 #include "DesktopOpener.h"
 
+#include "runtime/LateLibrary.h"
 #include "text/SystemErrors.h"
 
 #include <QCoreApplication>
@@ -32,29 +33,69 @@ constexpr int XdgOpenNoMethod = 3;
 
 enum class Launch { Started, NoDefault, Failed };
 
+// GIO, loaded at the first hand-over rather than at start: with what it needs in turn it is
+// seven libraries. Its look-up of the desktop's programs is resolved from it too.
+struct Gio {
+    decltype(&g_content_type_guess) contentTypeGuess = nullptr;
+    decltype(&g_app_info_get_default_for_type) defaultForType = nullptr;
+    decltype(&g_app_info_launch) launch = nullptr;
+    decltype(&g_file_new_for_path) fileForPath = nullptr;
+    decltype(&g_list_append) listAppend = nullptr;
+    decltype(&g_list_free) listFree = nullptr;
+    decltype(&g_object_unref) objectUnref = nullptr;
+    decltype(&g_error_free) errorFree = nullptr;
+    decltype(&g_free) free = nullptr;
+
+    // nullptr when GIO cannot be loaded: then no default program is known, and xdg-open
+    // looks for one.
+    static const Gio *get()
+    {
+        static const Gio *const loaded = [] {
+            static runtime::LateLibrary library("gio-2.0", 0);
+            static Gio f;
+            const bool resolved =
+                library.load() && library.resolve("g_content_type_guess", f.contentTypeGuess)
+                && library.resolve("g_app_info_get_default_for_type", f.defaultForType)
+                && library.resolve("g_app_info_launch", f.launch)
+                && library.resolve("g_file_new_for_path", f.fileForPath)
+                && library.resolve("g_list_append", f.listAppend)
+                && library.resolve("g_list_free", f.listFree)
+                && library.resolve("g_object_unref", f.objectUnref)
+                && library.resolve("g_error_free", f.errorFree)
+                && library.resolve("g_free", f.free);
+            return resolved ? &f : nullptr;
+        }();
+        return loaded;
+    }
+};
+
 // The freedesktop MIME associations through GIO: the same lookup xdg-open makes in the end,
 // without its shell scripts and helper programs, so the handler starts at once.
 Launch launchDefaultProgram(const QString &path, QString *detail)
 {
+    const Gio *gio = Gio::get();
+    if (!gio)
+        return Launch::NoDefault;
     const QByteArray native = QFile::encodeName(path);
     gboolean uncertain = FALSE;
-    gchar *type = g_content_type_guess(native.constData(), nullptr, 0, &uncertain);
-    GAppInfo *program = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
-    g_free(type);
+    gchar *type = gio->contentTypeGuess(native.constData(), nullptr, 0, &uncertain);
+    GAppInfo *program = type ? gio->defaultForType(type, FALSE) : nullptr;
+    gio->free(type);
     if (!program)
         return Launch::NoDefault;
-    GFile *file = g_file_new_for_path(native.constData());
-    GList *files = g_list_append(nullptr, file);
+    GFile *file = gio->fileForPath(native.constData());
+    GList *files = gio->listAppend(nullptr, file);
     GError *error = nullptr;
-    const bool started = g_app_info_launch(program, files, nullptr, &error);
+    const bool started = gio->launch(program, files, nullptr, &error);
     if (!started) {
         // GLib's own text is English in most locales; the user is told what failed instead.
         *detail = QStringLiteral("默认的播放程序没有启动");
-        g_clear_error(&error);
+        if (error)
+            gio->errorFree(error);
     }
-    g_list_free(files);
-    g_object_unref(file);
-    g_object_unref(program);
+    gio->listFree(files);
+    gio->objectUnref(file);
+    gio->objectUnref(program);
     return started ? Launch::Started : Launch::Failed;
 }
 

@@ -1,5 +1,7 @@
 #include "SoundOutput_p.h"
 
+#include "runtime/LateLibrary.h"
+
 #include <pulse/simple.h>
 
 #include <algorithm>
@@ -11,6 +13,33 @@ namespace {
 constexpr double kBufferSeconds = 0.1;
 }
 
+// The sound server's client library, loaded at the first play rather than at start: with
+// what it needs in turn it is seventeen libraries.
+struct PulseSimple {
+    decltype(&pa_simple_new) open = nullptr;
+    decltype(&pa_simple_write) write = nullptr;
+    decltype(&pa_simple_drain) drain = nullptr;
+    decltype(&pa_simple_flush) flush = nullptr;
+    decltype(&pa_simple_free) free = nullptr;
+
+    // The library's functions; nullptr when it cannot be loaded, which leaves the program
+    // without sound as a missing sound server does.
+    static const PulseSimple *get()
+    {
+        static const PulseSimple *const loaded = [] {
+            static runtime::LateLibrary library("pulse-simple", 0);
+            static PulseSimple f;
+            const bool resolved = library.load() && library.resolve("pa_simple_new", f.open)
+                                  && library.resolve("pa_simple_write", f.write)
+                                  && library.resolve("pa_simple_drain", f.drain)
+                                  && library.resolve("pa_simple_flush", f.flush)
+                                  && library.resolve("pa_simple_free", f.free);
+            return resolved ? &f : nullptr;
+        }();
+        return loaded;
+    }
+};
+
 SoundOutput::~SoundOutput()
 {
     close();
@@ -19,6 +48,9 @@ SoundOutput::~SoundOutput()
 bool SoundOutput::open(const QByteArray &applicationName, PcmFormat format, double speed)
 {
     close();
+    m_library = PulseSimple::get();
+    if (!m_library)
+        return false;
     pa_sample_spec spec{};
     spec.format = PA_SAMPLE_S16LE;
     spec.channels = std::uint8_t(std::clamp(format.channels, 1, 2));
@@ -30,7 +62,7 @@ bool SoundOutput::open(const QByteArray &applicationName, PcmFormat format, doub
     buffer.prebuf = std::uint32_t(-1);
     buffer.minreq = std::uint32_t(-1);
     buffer.fragsize = std::uint32_t(-1);
-    m_stream = pa_simple_new(nullptr, applicationName.constData(), PA_STREAM_PLAYBACK, nullptr,
+    m_stream = m_library->open(nullptr, applicationName.constData(), PA_STREAM_PLAYBACK, nullptr,
                              "音乐", &spec, nullptr, &buffer, nullptr);
     if (!m_stream)
         return false;
@@ -47,25 +79,25 @@ bool SoundOutput::accepts(const QByteArray &applicationName, PcmFormat format, d
 
 bool SoundOutput::write(const unsigned char *samples, std::size_t size)
 {
-    return m_stream && pa_simple_write(m_stream, samples, size, nullptr) == 0;
+    return m_stream && m_library->write(m_stream, samples, size, nullptr) == 0;
 }
 
 void SoundOutput::drain()
 {
     if (m_stream)
-        pa_simple_drain(m_stream, nullptr);
+        m_library->drain(m_stream, nullptr);
 }
 
 void SoundOutput::discard()
 {
     if (m_stream)
-        pa_simple_flush(m_stream, nullptr);
+        m_library->flush(m_stream, nullptr);
 }
 
 void SoundOutput::close()
 {
     if (m_stream)
-        pa_simple_free(m_stream);
+        m_library->free(m_stream);
     m_stream = nullptr;
     m_format = {};
 }

@@ -8,6 +8,8 @@ struct pa_simple;
 
 namespace media {
 
+struct PulseSimple;
+
 // One playback stream on the session's sound server (PulseAudio, or a server that speaks
 // its protocol). Every call blocks, so it lives on the sound thread, used by that thread only.
 // The buffer holds about a tenth of a second, so stopping is heard at once and a busy
@@ -36,6 +38,7 @@ public:
     void close();
 
 private:
+    const PulseSimple *m_library = nullptr;
     pa_simple *m_stream = nullptr;
     QByteArray m_applicationName;
     PcmFormat m_format;

@@ -65,8 +65,17 @@ for plugin in platforms/libqxcb.so; do
     [ -n "$pkg" ] || fail "no package holds the Qt plugin $plugin"
     expected+=("$pkg")
 done
-# ... and what it needs without linking: the Chinese font, Qt's Chinese texts, and xdg-open
-# with `file`, which hand the theme music to the desktop's player.
+# ... and what it needs without linking: the libraries it loads on first use (GIO for the
+# desktop's programs, the sound server's client), the Chinese font, Qt's Chinese texts, and
+# xdg-open with `file`, which hand the theme music to the desktop's player.
+for lib in libgio-2.0.so.0 libpulse-simple.so.0; do
+    path=$(/sbin/ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64|x86_64/ {print $NF; exit}')
+    [ -n "$path" ] || path=$(/sbin/ldconfig -p | awk -v l="$lib" '$1 == l {print $NF; exit}')
+    [ -n "$path" ] || fail "the loader does not find $lib"
+    pkg=$(owner "$(readlink -f "$path")")
+    [ -n "$pkg" ] || fail "no package owns $path ($lib)"
+    expected+=("$pkg")
+done
 expected+=(fonts-wqy-microhei qt6-translations-l10n xdg-utils file)
 
 depends=$(field Depends)

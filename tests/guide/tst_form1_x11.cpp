@@ -58,6 +58,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void windowHasNoFrameAndNoTaskbarEntry();
+    void startsWithoutTheLibrariesOfLaterActions();
     void pressedLookOnScreen();
     void dragByTheBackground();
     void noDragWhileAnotherButtonIsHeld_data();
@@ -72,6 +73,11 @@ private:
     QRect geometry() { return m_x->geometry(m_window); }
     QImage screen(const QRect &area) { return m_x->screen().copy(area); }
     void xdotool(const QStringList &arguments) { m_x->run(QStringLiteral("xdotool"), arguments); }
+    QByteArray mappedFiles()
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(m_program.processId()));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    }
     QPoint onScreen(QPoint inWindow) { return geometry().topLeft() + inWindow; }
     void pointerTo(QPoint inWindow) { m_x->moveTo(onScreen(inWindow)); }
 
@@ -130,6 +136,16 @@ void TestForm1X11::windowHasNoFrameAndNoTaskbarEntry()
     QCOMPARE(differingPixels(screen(geometry()).copy(0, 0, 296, 378),
                              face(WUXIA_GUIDE_SKIN).copy(0, 0, 296, 378)),
              0);
+}
+
+// The program maps the sound server's client and GIO only when it first plays or hands a
+// file to the desktop: at start they would delay the first window.
+void TestForm1X11::startsWithoutTheLibrariesOfLaterActions()
+{
+    const QByteArray maps = mappedFiles();
+    QVERIFY(maps.contains("libQt6Widgets.so"));
+    QVERIFY2(!maps.contains("libpulse"), "the sound server's client is loaded at start");
+    QVERIFY2(!maps.contains("libgio-2.0"), "GIO is loaded at start");
 }
 
 void TestForm1X11::pressedLookOnScreen()
@@ -242,6 +258,8 @@ void TestForm1X11::themeMusicReachesTheDesktopPlayer()
     }
     QCOMPARE(differing, 0);
     QCOMPARE(m_program.state(), QProcess::Running);
+    // The handler was found through GIO, loaded for it, not by the fallback to xdg-open.
+    QVERIFY(mappedFiles().contains("libgio-2.0"));
 }
 
 void TestForm1X11::minimiseWarningHasACloseButtonOnly()
