@@ -73,10 +73,12 @@ private slots:
     void aProgramFoundByXdgOpenIsNeitherWaitedForNorCalledMissing()
     {
         // The program copies what it gets, plays on for a while and ends with an error, so
-        // xdg-open tries it once more and then answers "no method".
+        // xdg-open tries it once more and then answers "no method". It plays on for longer
+        // than the hand-over's quiet time: a file left alone that long has been taken, and
+        // ending right at that time would race with it.
         const QByteArray received = QFile::encodeName(path("received"));
         writeScript(path("player"), "echo run >> '" + QFile::encodeName(path("runs")) + "'\ncp -- \"$1\" '" + received
-                                        + ".part' && mv '" + received + ".part' '" + received + ".mp3'\nsleep 3\nexit 1");
+                                        + ".part' && mv '" + received + ".part' '" + received + ".mp3'\nsleep 4\nexit 1");
         qputenv("BROWSER", QFile::encodeName(path("player")));
 
         QList<Message> messages;
@@ -93,7 +95,7 @@ private slots:
         QVERIFY(got.readAll() == themeMp3());
         // Both runs of the program end, then xdg-open's own.
         QTRY_VERIFY_WITH_TIMEOUT(runs() == 2, 30000);
-        QTest::qWait(3000 + 2000);
+        QTest::qWait(4000 + 2000);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).prompt));
     }
 
