@@ -3,14 +3,18 @@
 // each top-level mapping and unmapping with its time since just before the program was
 // started. With no window manager, a MapNotify on the root is the moment the server made
 // the window viewable. After the wanted number of mappings and a settling pause it prints
-// the program's resident-set figures from /proc, then ends it with SIGTERM.
+// the program's resident-set figures from /proc; with --idle-ms, the processor time that it
+// then uses while left alone for that long; then it ends the program with SIGTERM. Each
+// mapping carries the processor time that the program (all its threads) had used by then.
 //
-//   bench-mapwatch [--maps N] [--settle-ms MS] [--timeout-ms MS] -- program [args...]
+//   bench-mapwatch [--maps N] [--settle-ms MS] [--idle-ms MS] [--timeout-ms MS]
+//                  -- program [args...]
 //
 // Output, one event a line (times in milliseconds):
-//   map <ms> <window> <width> <height>
+//   map <ms> <window> <width> <height> <cpu ms>
 //   unmap <ms> <window>
 //   memory <VmHWM kB> <VmRSS kB>
+//   idle <cpu ms> <wall ms>
 //   timeout
 
 #include <xcb/xcb.h>
@@ -34,6 +38,16 @@ double nowMs()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The processor time that a process has used, all its threads together; -1 if unknown.
+double processCpuMs(pid_t pid)
+{
+    clockid_t clock;
+    timespec ts;
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0)
+        return -1;
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
@@ -62,8 +76,8 @@ void endChild(pid_t pid)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench-mapwatch [--maps N] [--settle-ms MS] [--timeout-ms MS]"
-                         " -- program [args...]\n");
+    std::fprintf(stderr, "usage: bench-mapwatch [--maps N] [--settle-ms MS] [--idle-ms MS]"
+                         " [--timeout-ms MS] -- program [args...]\n");
     return 2;
 }
 
@@ -73,6 +87,7 @@ int main(int argc, char **argv)
 {
     int wantedMaps = 1;
     int settleMs = 0;
+    int idleMs = 0;
     int timeoutMs = 30000;
     int first = 1;
     for (; first < argc; ++first) {
@@ -87,6 +102,8 @@ int main(int argc, char **argv)
             wantedMaps = std::atoi(argv[++first]);
         else if (arg == "--settle-ms")
             settleMs = std::atoi(argv[++first]);
+        else if (arg == "--idle-ms")
+            idleMs = std::atoi(argv[++first]);
         else if (arg == "--timeout-ms")
             timeoutMs = std::atoi(argv[++first]);
         else
@@ -160,7 +177,8 @@ int main(int argc, char **argv)
                     height = geometry->height;
                     free(geometry);
                 }
-                std::printf("map %.3f 0x%x %d %d\n", at, map->window, width, height);
+                std::printf("map %.3f 0x%x %d %d %.3f\n", at, map->window, width, height,
+                            processCpuMs(pid));
                 if (++maps == wantedMaps)
                     settleUntil = nowMs() + settleMs;
                 break;
@@ -179,6 +197,11 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     std::printf("memory %ld %ld\n", statusField(pid, "VmHWM"), statusField(pid, "VmRSS"));
+    if (idleMs > 0) {
+        const double cpuBefore = processCpuMs(pid), wallBefore = nowMs();
+        usleep(useconds_t(idleMs) * 1000);
+        std::printf("idle %.3f %.3f\n", processCpuMs(pid) - cpuBefore, nowMs() - wallBefore);
+    }
     endChild(pid);
     xcb_disconnect(connection);
     return 0;

@@ -2,9 +2,12 @@
 // starts a private PulseAudio server (PULSE_SERVER) whose only sink is a null sink named
 // "bench"; the windows go to the X server named by DISPLAY.
 //
-//   memory-play <mp3>             the guide opens the player, which plays; then VmHWM
+//   memory-play <mp3>             the guide opens the player, which plays; then VmHWM and
+//                                 the processor time of two seconds of playing
 //   folder <dir> <count> [wait]   Dir1_Change to a full file list, against a bare readdir
-//                                 pass over the same folder; with "wait", first the folder
+//                                 pass over the same folder, in wall and processor time;
+//                                 then a double-click on the folder in the folder list to
+//                                 the laid-out file list; with "wait", first the folder
 //                                 opened from the folder list while keys are pressed in the
 //                                 file list: the longest wait of a key for its handling
 //   play <mp3>                    click on the play hotspot to the first sound at the sink
@@ -30,6 +33,7 @@
 #include "player/mp3test.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -229,6 +233,15 @@ bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+// Runs the event loop for a while as the program's own loop would, asleep while nothing
+// happens.
+void runLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // A key press that carries the moment it was posted.
 class StampedKey : public QKeyEvent
 {
@@ -331,8 +344,12 @@ int runMemoryPlay(int argc, char **argv)
     clickHotspot(*player.Label2[kPlayHotspot]);
     if (!awaitPosition(player, 5000))
         return fail("the player did not start playing");
-    QTest::qWait(2000); // two seconds of sound
-    std::printf("vmhwm_kb %ld\nvmrss_kb %ld\n", statusKb("VmHWM"), statusKb("VmRSS"));
+    // Two seconds of sound, the window left alone as a listener leaves it.
+    const double cpuBefore = cpuMs(), wallBefore = wallMs();
+    runLoopFor(2000);
+    const double playingCpu = 100.0 * (cpuMs() - cpuBefore) / (wallMs() - wallBefore);
+    std::printf("vmhwm_kb %ld\nvmrss_kb %ld\nplaying_cpu_percent %.3f\n", statusKb("VmHWM"),
+                statusKb("VmRSS"), playingCpu);
     return windows.messages.count == 0 ? 0 : 1;
 }
 
@@ -380,19 +397,41 @@ int runFolder(int argc, char **argv)
     // The file list's part: the folder list's change event until the file list holds every
     // file and has laid itself out; against a bare readdir pass over the same folder. No pass
     // of the folder list's is being handed out here, so the file list reads the folder itself.
-    const double rawStart = wallMs();
+    const double rawStart = wallMs(), rawCpuStart = cpuMs();
     const long entries = rawListing(folder);
-    const double raw = wallMs() - rawStart;
-    const double start = wallMs();
+    const double raw = wallMs() - rawStart, rawCpu = cpuMs() - rawCpuStart;
+    const double start = wallMs(), cpuStart = cpuMs();
     player.Dir1_Change();
     if (!pumpUntil([&] { return player.File1->count() == expected; }, 10000))
         return fail("the file list does not hold every file");
     QCoreApplication::processEvents(); // the list's delayed layout
-    const double listed = wallMs() - start;
+    const double listed = wallMs() - start, listedCpu = cpuMs() - cpuStart;
     if (player.File1->path() != folder)
         return fail("the file list is not at the folder");
-    std::printf("folder_ms %.3f\nraw_ms %.3f\nentries %ld\nlisted %d\n", listed, raw, entries,
-                player.File1->count());
+    std::printf("folder_ms %.3f\nraw_ms %.3f\nfolder_cpu_ms %.3f\nraw_cpu_ms %.3f\n"
+                "entries %ld\nlisted %d\n",
+                listed, raw, listedCpu, rawCpu, entries, player.File1->count());
+
+    // The user's way in: a double-click on the folder's row in the folder list, shown at
+    // its parent, to the file list that holds every file, laid out.
+    const QString parent = QFileInfo(folder).path();
+    player.Dir1->showPath(parent);
+    if (!pumpUntil([&] { return player.Dir1->path() == parent; }, 10000))
+        return fail("the folder list cannot show the parent folder");
+    const auto rows = player.Dir1->findItems(QFileInfo(folder).fileName(),
+                                             Qt::MatchExactly | Qt::MatchRecursive);
+    if (rows.isEmpty())
+        return fail("the folder list does not show the folder");
+    player.Dir1->scrollToItem(rows.first());
+    QCoreApplication::processEvents();
+    const QPoint at = player.Dir1->visualItemRect(rows.first()).center();
+    const double clicked = wallMs();
+    QTest::mouseDClick(player.Dir1->viewport(), Qt::LeftButton, {}, at);
+    if (!pumpUntil([&] { return player.File1->path() == folder
+                                && player.File1->count() == expected; }, 10000))
+        return fail("the double-click did not list the folder");
+    QCoreApplication::processEvents(); // the list's delayed layout
+    std::printf("double_click_ms %.3f\n", wallMs() - clicked);
     return 0;
 }
 

@@ -136,14 +136,17 @@ def parse_pairs(text):
     return figures
 
 
-def watch(bin_dir, env, program, maps, settle_ms=500):
+def watch(bin_dir, env, program, maps, settle_ms=500, idle_ms=0):
     code, out = run([os.path.join(bin_dir, "bench-mapwatch"), "--maps", str(maps),
-                     "--settle-ms", str(settle_ms), "--", program], env)
-    events = {"map": [], "unmap": [], "memory": None}
+                     "--settle-ms", str(settle_ms), "--idle-ms", str(idle_ms), "--", program],
+                    env)
+    events = {"map": [], "unmap": [], "memory": None, "idle": None}
     for line in out.splitlines():
         p = line.split()
-        if p[0] == "map":
-            events["map"].append((float(p[1]), p[2], int(p[3]), int(p[4])))
+        if p[0] == "map":  # time, window, width, height, processor time by then
+            events["map"].append((float(p[1]), p[2], int(p[3]), int(p[4]), float(p[5])))
+        elif p[0] == "idle":  # processor time used while left alone, and for how long
+            events["idle"] = 100.0 * float(p[1]) / float(p[2])
         elif p[0] == "unmap":
             events["unmap"].append((float(p[1]), p[2]))
         elif p[0] == "memory":
@@ -190,20 +193,32 @@ def main():
     bench = os.path.join(bin_dir, "wuxia-bench")
 
     rows = {
-        "start_intro": Row("start: intro window mapped", "ms", "<= 1.3 x",
-                           "bench-minimal mapped", 1.3),
+        "start_intro": Row("start: intro window mapped", "ms", "<= 1.2 x",
+                           "bench-minimal mapped", 1.2),
+        "start_intro_cpu": Row("(cpu) start: intro window mapped", "ms CPU", "-",
+                               "bench-minimal mapped", None, info=True),
+        "start_cpu": Row("start: CPU, start to guide window mapped, paced sweep included",
+                         "ms CPU", "<= 1.3 x", "bench-minimal mapped + unpaced sweep lines "
+                         "into a QImage", 1.3),
+        "start_cpu_floor": Row("(info) start: CPU, start to guide window mapped, paced sweep "
+                               "included", "ms CPU", "-", "bench-floor mapped: skin + text, + "
+                               "unpaced sweep lines into a QImage", None, info=True),
         "start_guide": Row("start: guide window mapped, less the paced sweep", "ms", "<= 1.3 x",
                            "bench-minimal mapped", 1.3),
         "start_floor": Row("(info) start: guide window mapped, less the paced sweep", "ms", "-",
                            "bench-floor mapped: skin + text", None, info=True),
         "sweep_paced": Row("(info) paced sweep on screen, intro mapped to unmapped", "ms",
                            "-", None, None, info=True),
+        "idle": Row("idle: CPU, guide window shown and left alone for 2 s", "% of a core",
+                    "<= 0.1 %", None, 0.1),
         "mem_guide": Row("memory: VmHWM, guide window shown", "MiB", "<= 1.3 x",
                          "bench-minimal", 1.3),
         "mem_guide_floor": Row("(info) memory: VmHWM, guide window shown", "MiB", "-",
                                "bench-floor: skin + text", None, info=True),
         "mem_play": Row("memory: VmHWM, player window open and playing", "MiB", "<= 1.8 x",
                         "bench-minimal", 1.8),
+        "playing": Row("playing: CPU, 128 kbit/s MP3, player window left alone for 2 s",
+                       "% of a core", "<= 1.5 %", None, 1.5),
         "mem_open": Row("(info) memory: VmHWM, player window open, before it plays", "MiB", "-",
                         "bench-minimal", None, info=True),
         "mem_play_guide": Row("(info) memory: VmHWM, player window open and playing", "MiB", "-",
@@ -214,6 +229,10 @@ def main():
     for n in ("1,000", "20,000", "100,000"):
         rows[f"folder_{n}"] = Row(f"folder: Dir1_Change, {n} mp3 + {n} other", "ms", "<= 1.3 x",
                                   "raw directory listing", 1.3)
+        rows[f"folder_cpu_{n}"] = Row(f"(cpu) folder: Dir1_Change, {n} mp3 + {n} other",
+                                      "ms CPU", "-", "raw directory listing", None, info=True)
+    rows["folder_click"] = Row("folder: double-click to the laid-out list, 1,000 mp3 + 1,000 "
+                               "other", "ms", "<= 16 ms", None, 16)
     rows["folder_answer"] = Row("folder: longest input wait while listing 100,000", "ms",
                                 "<= 100 ms", None, 100)
     rows["folder_open"] = Row("(info) folder: opening the folder of 100,000 in the folder list, "
@@ -259,11 +278,19 @@ def main():
             for _ in range(args.runs):
                 ref = watch(bin_dir, env, minimal, 1)
                 floor = watch(bin_dir, env, os.path.join(bin_dir, "bench-floor"), 1)
-                ev = watch(bin_dir, env, program, 2)
-                ref_map = ref["map"][0][0]
+                ev = watch(bin_dir, env, program, 2, idle_ms=2000)
+                code, out = run([bench, "sweep"], env)
+                lines_cpu = parse_pairs(out).get("lines_cpu_ms")
+                if lines_cpu is None:
+                    raise RuntimeError("sweep scenario failed")
+                ref_map, ref_cpu = ref["map"][0][0], ref["map"][0][4]
                 intro_map, guide_map = ev["map"][0][0], ev["map"][1][0]
                 intro_unmap = next(t for t, w in ev["unmap"] if w == ev["map"][0][1])
                 rows["start_intro"].add(intro_map, ref_map)
+                rows["start_intro_cpu"].add(ev["map"][0][4], ref_cpu)
+                rows["start_cpu"].add(ev["map"][1][4], ref_cpu + lines_cpu)
+                rows["start_cpu_floor"].add(ev["map"][1][4], floor["map"][0][4] + lines_cpu)
+                rows["idle"].add(ev["idle"])
                 # The sweep is paced by the display; what is left is the program's own cost:
                 # start to intro mapped, plus the hand-over from the intro to the guide.
                 rows["start_guide"].add(guide_map - (intro_unmap - intro_map), ref_map)
@@ -277,6 +304,7 @@ def main():
                     if code != 0 or "vmhwm_kb" not in f:
                         raise RuntimeError("memory-play scenario failed")
                     rows["mem_play"].add(f["vmhwm_kb"] / 1024.0, ref["memory"])
+                    rows["playing"].add(f["playing_cpu_percent"])
                     rows["mem_open"].add(f["open_vmhwm_kb"] / 1024.0, ref["memory"])
                     rows["mem_play_guide"].add(f["vmhwm_kb"] / 1024.0, ev["memory"])
         if "sweep" in wanted:
@@ -402,6 +430,9 @@ def run_folders(bench, env, runs, rows):
                 if code != 0 or "folder_ms" not in f:
                     raise RuntimeError(f"folder scenario failed on {n} files")
                 rows[f"folder_{label}"].add(f["folder_ms"], f["raw_ms"])
+                rows[f"folder_cpu_{label}"].add(f["folder_cpu_ms"], f["raw_cpu_ms"])
+                if n == 1000:
+                    rows["folder_click"].add(f["double_click_ms"])
                 if "input_wait_ms" in f:
                     rows["folder_answer"].add(f["input_wait_ms"])
                     rows["folder_open"].add(f["open_folder_ms"])
