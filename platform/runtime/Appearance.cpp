@@ -1,6 +1,7 @@
 #include "Appearance_p.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QStyleFactory>
 #include <QToolTip>
 
@@ -79,6 +80,12 @@ void applyAppearance(QApplication &application)
     application.setPalette(lightPalette());
     QToolTip::setPalette(lightPalette());
     QApplication::setFont(interfaceFont());
+    // No pixmap cache. The style would cache what it paints for a control under a key made
+    // of the control's palette, and with a palette of the program's own each new window has
+    // a palette copy of its own: every opening of the player added its controls' pictures,
+    // 10 MB in all, and Qt 6.4 keeps each key's text for good even once its picture is gone.
+    // Painting the few controls afresh costs nothing that shows.
+    QPixmapCache::setCacheLimit(0);
 }
 
 } // namespace runtime
