@@ -5,14 +5,15 @@
 // the window viewable. After the wanted number of mappings and a settling pause it prints
 // the program's resident-set figures from /proc; with --idle-ms, the processor time that it
 // then uses while left alone for that long; then it ends the program with SIGTERM. Each
-// mapping carries the processor time that the program (all its threads) had used by then.
+// mapping and unmapping carries the processor time that the program (all its threads) had used
+// by then.
 //
 //   bench-mapwatch [--maps N] [--settle-ms MS] [--idle-ms MS] [--timeout-ms MS]
 //                  -- program [args...]
 //
 // Output, one event a line (times in milliseconds):
 //   map <ms> <window> <width> <height> <cpu ms>
-//   unmap <ms> <window>
+//   unmap <ms> <window> <cpu ms>
 //   memory <VmHWM kB> <VmRSS kB>
 //   idle <cpu ms> <wall ms>
 //   timeout
@@ -186,7 +187,7 @@ int main(int argc, char **argv)
             case XCB_UNMAP_NOTIFY: {
                 const auto *unmap = reinterpret_cast<xcb_unmap_notify_event_t *>(event);
                 if (!synthetic && unmap->event == root)
-                    std::printf("unmap %.3f 0x%x\n", at, unmap->window);
+                    std::printf("unmap %.3f 0x%x %.3f\n", at, unmap->window, processCpuMs(pid));
                 break;
             }
             default:

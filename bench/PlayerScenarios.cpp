@@ -413,20 +413,26 @@ int runFolder(int argc, char **argv)
                 listed, raw, listedCpu, rawCpu, entries, player.File1->count());
 
     // The user's way in: a double-click on the folder's row in the folder list, shown at
-    // its parent, to the file list that holds every file, laid out.
+    // its parent (as is the file list), to the file list that holds every file, laid out.
     const QString parent = QFileInfo(folder).path();
     player.Dir1->showPath(parent);
-    if (!pumpUntil([&] { return player.Dir1->path() == parent; }, 10000))
-        return fail("the folder list cannot show the parent folder");
+    player.File1->setPath(parent);
+    if (!pumpUntil([&] { return player.Dir1->path() == parent && player.File1->path() == parent; },
+                   10000))
+        return fail("the lists cannot show the parent folder");
     const auto rows = player.Dir1->findItems(QFileInfo(folder).fileName(),
                                              Qt::MatchExactly | Qt::MatchRecursive);
     if (rows.isEmpty())
         return fail("the folder list does not show the folder");
     player.Dir1->scrollToItem(rows.first());
     QCoreApplication::processEvents();
-    const QPoint at = player.Dir1->visualItemRect(rows.first()).center();
+    // Through the window, as the pointer gives it: the toolkit makes the second press a
+    // double-click.
+    QWidget *window = player.Dir1->window();
+    const QPoint at = player.Dir1->viewport()->mapTo(
+            window, player.Dir1->visualItemRect(rows.first()).center());
     const double clicked = wallMs();
-    QTest::mouseDClick(player.Dir1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at);
     if (!pumpUntil([&] { return player.File1->path() == folder
                                 && player.File1->count() == expected; }, 10000))
         return fail("the double-click did not list the folder");

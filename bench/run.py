@@ -147,8 +147,8 @@ def watch(bin_dir, env, program, maps, settle_ms=500, idle_ms=0):
             events["map"].append((float(p[1]), p[2], int(p[3]), int(p[4]), float(p[5])))
         elif p[0] == "idle":  # processor time used while left alone, and for how long
             events["idle"] = 100.0 * float(p[1]) / float(p[2])
-        elif p[0] == "unmap":
-            events["unmap"].append((float(p[1]), p[2]))
+        elif p[0] == "unmap":  # time, window, processor time by then
+            events["unmap"].append((float(p[1]), p[2], float(p[3])))
         elif p[0] == "memory":
             events["memory"] = int(p[1]) / 1024.0
     if code != 0 or len(events["map"]) < maps:
@@ -209,6 +209,8 @@ def main():
                            "bench-floor mapped: skin + text", None, info=True),
         "sweep_paced": Row("(info) paced sweep on screen, intro mapped to unmapped", "ms",
                            "-", None, None, info=True),
+        "sweep_paced_cpu": Row("(cpu) paced sweep on screen, intro mapped to unmapped", "ms CPU",
+                               "-", "the reveal unpaced, offscreen", None, info=True),
         "idle": Row("idle: CPU, guide window shown and left alone for 2 s", "% of a core",
                     "<= 0.1 %", None, 0.1),
         "mem_guide": Row("memory: VmHWM, guide window shown", "MiB", "<= 1.3 x",
@@ -280,12 +282,14 @@ def main():
                 floor = watch(bin_dir, env, os.path.join(bin_dir, "bench-floor"), 1)
                 ev = watch(bin_dir, env, program, 2, idle_ms=2000)
                 code, out = run([bench, "sweep"], env)
-                lines_cpu = parse_pairs(out).get("lines_cpu_ms")
-                if lines_cpu is None:
+                sweep = parse_pairs(out)
+                lines_cpu, sweep_cpu = sweep.get("lines_cpu_ms"), sweep.get("sweep_cpu_ms")
+                if lines_cpu is None or sweep_cpu is None:
                     raise RuntimeError("sweep scenario failed")
                 ref_map, ref_cpu = ref["map"][0][0], ref["map"][0][4]
                 intro_map, guide_map = ev["map"][0][0], ev["map"][1][0]
-                intro_unmap = next(t for t, w in ev["unmap"] if w == ev["map"][0][1])
+                intro_unmap, intro_unmap_cpu = next(
+                    (t, cpu) for t, w, cpu in ev["unmap"] if w == ev["map"][0][1])
                 rows["start_intro"].add(intro_map, ref_map)
                 rows["start_intro_cpu"].add(ev["map"][0][4], ref_cpu)
                 rows["start_cpu"].add(ev["map"][1][4], ref_cpu + lines_cpu)
@@ -296,6 +300,7 @@ def main():
                 rows["start_guide"].add(guide_map - (intro_unmap - intro_map), ref_map)
                 rows["start_floor"].add(guide_map - (intro_unmap - intro_map), floor["map"][0][0])
                 rows["sweep_paced"].add(intro_unmap - intro_map)
+                rows["sweep_paced_cpu"].add(intro_unmap_cpu - ev["map"][0][4], sweep_cpu)
                 rows["mem_guide"].add(ev["memory"], ref["memory"])
                 rows["mem_guide_floor"].add(ev["memory"], floor["memory"])
                 if "memory" in wanted:
