@@ -32,6 +32,13 @@ public:
 
     void setCaption(const QString &caption) { setWindowTitle(caption); }
     void setIcon(const QIcon &icon) { setWindowIcon(icon); }
+    // What screen readers call the window and say of it. The window keeps them itself:
+    // QWidget's own setters wake the desktop's accessibility bridge at once, a millisecond
+    // or two before the first window could show, when nothing can read it yet.
+    void setAccessibleName(const QString &name) { m_accessibleName = name; }
+    QString accessibleName() const { return m_accessibleName; }
+    void setAccessibleDescription(const QString &text) { m_accessibleDescription = text; }
+    QString accessibleDescription() const { return m_accessibleDescription; }
     void setBackColor(std::int32_t color);
     std::int32_t backColor() const { return m_backColor; }
     // The background picture, drawn unscaled at the client origin; what lies beyond the
@@ -99,6 +106,8 @@ private:
     bool m_placed = false;
     bool m_unloaded = false;
     QList<QPointer<QWidget>> m_readingOrder;
+    QString m_accessibleName;
+    QString m_accessibleDescription;
 };
 
 // Takes a mouse event that `receiver`, a control of `window` or the window itself, received,

@@ -18,6 +18,16 @@ class FormAccessible : public QAccessibleWidget
 public:
     explicit FormAccessible(Form *form) : QAccessibleWidget(form, QAccessible::Window) {}
 
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *form = static_cast<const Form *>(widget());
+        if (t == QAccessible::Name)
+            return form->accessibleName();
+        if (t == QAccessible::Description)
+            return form->accessibleDescription();
+        return QAccessibleWidget::text(t);
+    }
+
     int childCount() const override { return int(shownControls().size()); }
 
     QAccessibleInterface *child(int index) const override
