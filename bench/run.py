@@ -211,8 +211,10 @@ def main():
                            "-", None, None, info=True),
         "sweep_paced_cpu": Row("(cpu) paced sweep on screen, intro mapped to unmapped", "ms CPU",
                                "-", "the reveal unpaced, offscreen", None, info=True),
+        # Left alone, the program only blinks the focused pane's text caret: two redraws a
+        # second, about 0.1 % of a core. Anything that wakes it up more shows.
         "idle": Row("idle: CPU, guide window shown and left alone for 2 s", "% of a core",
-                    "<= 0.1 %", None, 0.1),
+                    "<= 0.2 %", None, 0.2),
         "mem_guide": Row("memory: VmHWM, guide window shown", "MiB", "<= 1.3 x",
                          "bench-minimal", 1.3),
         "mem_guide_floor": Row("(info) memory: VmHWM, guide window shown", "MiB", "-",
