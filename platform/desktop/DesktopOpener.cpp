@@ -34,7 +34,7 @@ constexpr int XdgOpenNoMethod = 3;
 enum class Launch { Started, NoDefault, Failed };
 
 // GIO, loaded at the first hand-over rather than at start: with what it needs in turn it is
-// seven libraries. Its look-up of the desktop's programs is resolved from it too.
+// seven libraries. GLib's own functions are found through it as well.
 struct Gio {
     decltype(&g_content_type_guess) contentTypeGuess = nullptr;
     decltype(&g_app_info_get_default_for_type) defaultForType = nullptr;
@@ -46,26 +46,16 @@ struct Gio {
     decltype(&g_error_free) errorFree = nullptr;
     decltype(&g_free) free = nullptr;
 
-    // nullptr when GIO cannot be loaded: then no default program is known, and xdg-open
-    // looks for one.
-    static const Gio *get()
+    static bool resolve(runtime::LateLibrary &library, Gio &f)
     {
-        static const Gio *const loaded = [] {
-            static runtime::LateLibrary library("gio-2.0", 0);
-            static Gio f;
-            const bool resolved =
-                library.load() && library.resolve("g_content_type_guess", f.contentTypeGuess)
-                && library.resolve("g_app_info_get_default_for_type", f.defaultForType)
-                && library.resolve("g_app_info_launch", f.launch)
-                && library.resolve("g_file_new_for_path", f.fileForPath)
-                && library.resolve("g_list_append", f.listAppend)
-                && library.resolve("g_list_free", f.listFree)
-                && library.resolve("g_object_unref", f.objectUnref)
-                && library.resolve("g_error_free", f.errorFree)
-                && library.resolve("g_free", f.free);
-            return resolved ? &f : nullptr;
-        }();
-        return loaded;
+        return library.resolve("g_content_type_guess", f.contentTypeGuess)
+               && library.resolve("g_app_info_get_default_for_type", f.defaultForType)
+               && library.resolve("g_app_info_launch", f.launch)
+               && library.resolve("g_file_new_for_path", f.fileForPath)
+               && library.resolve("g_list_append", f.listAppend)
+               && library.resolve("g_list_free", f.listFree)
+               && library.resolve("g_object_unref", f.objectUnref)
+               && library.resolve("g_error_free", f.errorFree) && library.resolve("g_free", f.free);
     }
 };
 
@@ -73,7 +63,8 @@ struct Gio {
 // without its shell scripts and helper programs, so the handler starts at once.
 Launch launchDefaultProgram(const QString &path, QString *detail)
 {
-    const Gio *gio = Gio::get();
+    // Without GIO no default program is known, and xdg-open looks for one.
+    const Gio *gio = runtime::lateFunctions<Gio>("gio-2.0", 0);
     if (!gio)
         return Launch::NoDefault;
     const QByteArray native = QFile::encodeName(path);

@@ -22,21 +22,12 @@ struct PulseSimple {
     decltype(&pa_simple_flush) flush = nullptr;
     decltype(&pa_simple_free) free = nullptr;
 
-    // The library's functions; nullptr when it cannot be loaded, which leaves the program
-    // without sound as a missing sound server does.
-    static const PulseSimple *get()
+    static bool resolve(runtime::LateLibrary &library, PulseSimple &f)
     {
-        static const PulseSimple *const loaded = [] {
-            static runtime::LateLibrary library("pulse-simple", 0);
-            static PulseSimple f;
-            const bool resolved = library.load() && library.resolve("pa_simple_new", f.open)
-                                  && library.resolve("pa_simple_write", f.write)
-                                  && library.resolve("pa_simple_drain", f.drain)
-                                  && library.resolve("pa_simple_flush", f.flush)
-                                  && library.resolve("pa_simple_free", f.free);
-            return resolved ? &f : nullptr;
-        }();
-        return loaded;
+        return library.resolve("pa_simple_new", f.open) && library.resolve("pa_simple_write", f.write)
+               && library.resolve("pa_simple_drain", f.drain)
+               && library.resolve("pa_simple_flush", f.flush)
+               && library.resolve("pa_simple_free", f.free);
     }
 };
 
@@ -48,7 +39,8 @@ SoundOutput::~SoundOutput()
 bool SoundOutput::open(const QByteArray &applicationName, PcmFormat format, double speed)
 {
     close();
-    m_library = PulseSimple::get();
+    // Without the library the program has no sound, as without a sound server.
+    m_library = runtime::lateFunctions<PulseSimple>("pulse-simple", 0);
     if (!m_library)
         return false;
     pa_sample_spec spec{};

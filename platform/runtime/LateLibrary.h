@@ -6,9 +6,6 @@ namespace runtime {
 
 // A shared library that the program loads when it first needs it rather than at start: every
 // library linked to the program is mapped before its first window can show.
-//
-//   static runtime::LateLibrary library("pulse-simple", 0); // libpulse-simple.so.0
-//   if (library.load() && library.resolve("pa_simple_new", open) && ...)
 class LateLibrary
 {
 public:
@@ -30,5 +27,26 @@ public:
 private:
     QLibrary m_library;
 };
+
+// A library's functions, loaded at the first call: `Functions` is a struct of function
+// pointers with `static bool resolve(LateLibrary &, Functions &)`. nullptr when the library,
+// or one of the functions, is missing.
+//
+//   struct PulseSimple {
+//       decltype(&pa_simple_new) open = nullptr;
+//       static bool resolve(LateLibrary &library, PulseSimple &f)
+//       { return library.resolve("pa_simple_new", f.open); }
+//   };
+//   const PulseSimple *pulse = lateFunctions<PulseSimple>("pulse-simple", 0); // .so.0
+template <typename Functions>
+const Functions *lateFunctions(const char *name, int majorVersion)
+{
+    static const Functions *const loaded = [&]() -> const Functions * {
+        static LateLibrary library(name, majorVersion);
+        static Functions functions;
+        return library.load() && Functions::resolve(library, functions) ? &functions : nullptr;
+    }();
+    return loaded;
+}
 
 } // namespace runtime
