@@ -68,9 +68,10 @@ done
 # ... and what it needs without linking: the libraries it loads on first use (GIO for the
 # desktop's programs, the sound server's client), the Chinese font, Qt's Chinese texts, and
 # xdg-open with `file`, which hand the theme music to the desktop's player.
+# (awk reads all of ldconfig's list: ending early would fail the pipe under pipefail.)
+cache=$(/sbin/ldconfig -p)
 for lib in libgio-2.0.so.0 libpulse-simple.so.0; do
-    path=$(/sbin/ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64|x86_64/ {print $NF; exit}')
-    [ -n "$path" ] || path=$(/sbin/ldconfig -p | awk -v l="$lib" '$1 == l {print $NF; exit}')
+    path=$(awk -v l="$lib" '$1 == l && !found {print $NF; found = 1}' <<< "$cache")
     [ -n "$path" ] || fail "the loader does not find $lib"
     pkg=$(owner "$(readlink -f "$path")")
     [ -n "$pkg" ] || fail "no package owns $path ($lib)"
