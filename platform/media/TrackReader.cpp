@@ -1,5 +1,7 @@
 #include "TrackReader_p.h"
 
+#include "Id3v2Tag_p.h"
+
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -69,6 +71,10 @@ void TrackReader::State::read(const QString &path)
         fail(file.failure(), file.cause());
         return;
     }
+    // The decoder is fed from the first byte after a version 2 tag: fed the tag, it would hold
+    // all of it (a tag may state a quarter of a gigabyte) before it found the sound.
+    if (const qint64 tagEnd = id3v2TagEnd(file.descriptor()); tagEnd > 0)
+        ::lseek(file.descriptor(), off_t(tagEnd), SEEK_SET);
     readAll(file.descriptor());
 }
 

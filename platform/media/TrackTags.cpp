@@ -1,8 +1,8 @@
 #include "TrackTags.h"
 
 #include "text/CodePage936.h"
+#include "Id3v2Tag_p.h"
 #include "RegularFile_p.h"
-
 
 #include <mpg123.h>
 
@@ -34,15 +34,14 @@ QStringList values(const QString &text)
     return values;
 }
 
-// A version 2 text field as the decoder keeps it when asked for plain text: its ID3
-// encoding byte, then the text as stored.
-QStringList version2Values(const mpg123_string *field)
+// A version 2 text frame as stored: its ID3 encoding byte, then the text.
+QStringList version2Values(const QByteArray &field)
 {
-    if (!field || !field->p || field->fill < 2)
+    if (field.size() < 2)
         return {};
-    const auto encoding = static_cast<unsigned char>(field->p[0]);
-    const auto *stored = reinterpret_cast<const unsigned char *>(field->p + 1);
-    const size_t size = field->fill - 1;
+    const auto encoding = static_cast<unsigned char>(field[0]);
+    const auto *stored = reinterpret_cast<const unsigned char *>(field.constData() + 1);
+    const size_t size = size_t(field.size() - 1);
     if (encoding == 0) // declared Latin-1
         return values(legacyText(QByteArrayView(stored, qsizetype(size))));
     mpg123_string utf8;
@@ -62,17 +61,21 @@ QString version1Value(const char *field, qsizetype width)
     return legacyText(end < 0 ? bytes : bytes.first(end)).trimmed();
 }
 
-void readId3(mpg123_handle *handle, TrackTags &tags)
+void readVersion2(int fd, TrackTags &tags)
+{
+    const Id3v2Texts texts = readId3v2Texts(fd);
+    tags.title = version2Values(texts.title).value(0);
+    tags.artists = version2Values(texts.artist);
+    tags.album = version2Values(texts.album).value(0);
+}
+
+// Version 1 fills in what version 2 left empty.
+void readVersion1(mpg123_handle *handle, TrackTags &tags)
 {
     mpg123_id3v1 *v1 = nullptr;
     mpg123_id3v2 *v2 = nullptr;
-    if (!(mpg123_meta_check(handle) & MPG123_ID3) || mpg123_id3(handle, &v1, &v2) != MPG123_OK)
+    if (mpg123_id3(handle, &v1, &v2) != MPG123_OK)
         return;
-    if (v2) {
-        tags.title = version2Values(v2->title).value(0);
-        tags.artists = version2Values(v2->artist);
-        tags.album = version2Values(v2->album).value(0);
-    }
     if (v1 && QByteArrayView(v1->tag, 3) == "TAG") {
         if (tags.title.isEmpty())
             tags.title = version1Value(v1->title, sizeof v1->title);
@@ -98,12 +101,15 @@ TrackTags readTrackTags(const QString &path)
     const std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, nullptr));
     if (!handle)
         return tags;
-    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_PLAIN_ID3TEXT, 0);
+    readVersion2(file.descriptor(), tags);
+    // The decoder skips the version 2 tag by seeking past it, never holding it: a tag may
+    // state a quarter of a gigabyte.
+    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
     // The decoder reads the descriptor itself; the file closes it.
     if (mpg123_open_fd(handle.get(), file.descriptor()) != MPG123_OK)
         return tags;
-    // Finding the first frame reads the version 2 tag before it; opening a file it can seek
-    // in read the version 1 tag at its end. The length comes from the stream's own header
+    // Opening a file it can seek in read the version 1 tag at its end; finding the first
+    // frame seeks past the version 2 tag. The length comes from the stream's own header
     // (an Info or Xing frame) or, without one, from the file's size and the first frame.
     long rate = 0;
     int channels = 0;
@@ -111,7 +117,7 @@ TrackTags readTrackTags(const QString &path)
     const off_t samples = mpg123_length(handle.get());
     if (samples >= 0 && mpg123_getformat(handle.get(), &rate, &channels, &encoding) == MPG123_OK && rate > 0)
         tags.lengthMicroseconds = qint64(samples) * 1000000 / rate;
-    readId3(handle.get(), tags);
+    readVersion1(handle.get(), tags);
     mpg123_close(handle.get());
     return tags;
 }

@@ -49,6 +49,18 @@ QByteArray id3v2(int version, const QList<TextFrame> &frames)
     return "ID3" + QByteArray(1, char(version)) + QByteArray(2, '\0') + bigEndian32(quint32(body.size()), true) + body;
 }
 
+// An ID3v2 tag around frames written here byte by byte: its header, then `body`.
+QByteArray id3v2Raw(int version, char flags, const QByteArray &body)
+{
+    return "ID3" + QByteArray(1, char(version)) + '\0' + flags + bigEndian32(quint32(body.size()), true) + body;
+}
+
+// A version 2.3 frame: its id, plain size and flags, then its data.
+QByteArray frame23(const QByteArray &id, const QByteArray &data, const QByteArray &flags = QByteArray(2, '\0'))
+{
+    return id + bigEndian32(quint32(data.size()), false) + flags + data;
+}
+
 // An ID3v1 tag: 128 bytes at the end of the file, fields padded with NULs.
 QByteArray id3v1(const QByteArray &title, const QByteArray &artist, const QByteArray &album)
 {
@@ -131,6 +143,36 @@ private slots:
         QTest::newRow("version 2 before version 1, field by field")
             << id3v2(3, {{"TIT2", 3, "新的标题"}}) + m_plain + id3v1("old title", "old artist", "old album")
             << tags("新的标题", {"old artist"}, "old album", kSecond);
+        // Frames the program does not show are stepped over by their sizes, however large.
+        QTest::newRow("picture before the title")
+            << id3v2Raw(3, 0, frame23("APIC", QByteArray(300000, '\xFF')) + frame23("TIT2", "\3画中") + QByteArray(32, '\0'))
+                   + m_plain
+            << tags("画中", {}, {}, kSecond);
+        QTest::newRow("title too long to be one, skipped")
+            << id3v2Raw(3, 0, frame23("TIT2", '\3' + QByteArray(1536 * 1024, 'x')) + frame23("TPE1", "\3Someone"))
+                   + m_plain
+            << tags({}, {"Someone"}, {}, kSecond);
+        QTest::newRow("version 2.2, three-letter frames")
+            << id3v2Raw(2, 0, QByteArray("TT2\0\0\6\3Short", 12) + QByteArray("TP1\0\0\4\0Abc", 10) + QByteArray(16, '\0'))
+                   + m_plain
+            << tags("Short", {"Abc"}, {}, kSecond);
+        // 0xFF followed by 0xE0 is written with a zero between, so it cannot look like a frame sync.
+        QTest::newRow("version 2.3 unsynchronised as a whole")
+            << id3v2Raw(3, char(0x80), QByteArray("TIT2\0\0\0\4\0\0\0a\xFF\0\xE0", 15) + QByteArray(8, '\0'))
+                   + m_plain
+            << tags(QStringLiteral("a\u00FF\u00E0"), {}, {}, kSecond);
+        QTest::newRow("version 2.4 frame unsynchronised, with its data length")
+            << id3v2Raw(4, 0, QByteArray("TIT2\0\0\0\x0A\0\x03" "\0\0\0\x05" "\0b\xFF\0\xE0z", 20) + QByteArray(8, '\0'))
+                   + m_plain
+            << tags(QStringLiteral("b\u00FF\u00E0z"), {}, {}, kSecond);
+        QTest::newRow("version 2.3 extended header")
+            << id3v2Raw(3, 0x40, QByteArray("\0\0\0\6\0\0\0\0\0\0", 10) + frame23("TALB", "\3卷一") + QByteArray(8, '\0'))
+                   + m_plain
+            << tags({}, {}, "卷一", kSecond);
+        // A frame stating more than its tag holds ends the reading; the sound is still measured.
+        QTest::newRow("frame size past the tag")
+            << id3v2Raw(3, 0, frame23("TPE1", "\3Early") + QByteArray("TIT2\x7F\0\0\0\0\0\3late", 15)) + m_plain
+            << tags({}, {"Early"}, {}, kSecond);
         // Without lame's Info frame the length is reckoned from the size: near enough.
         QTest::newRow("no Info frame") << tones::toneMp3(1.0, {"-t"}) << tags({}, {}, {}, -2);
         QTest::newRow("empty file") << QByteArray() << tags({}, {}, {}, -1);
