@@ -1,5 +1,7 @@
 #include "HandOverFolder.h"
 
+#include "PrivateFolder.h"
+
 #include "runtime/Application.h"
 #include "text/SystemErrors.h"
 
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,11 +35,6 @@ QString temporaryBase()
     return QStringLiteral("/tmp");
 }
 
-bool statOf(const QString &path, struct stat *info)
-{
-    return ::lstat(QFile::encodeName(path).constData(), info) == 0;
-}
-
 } // namespace
 
 HandOverFolder::HandOverFolder(QObject *parent)
@@ -60,6 +56,8 @@ HandOverFolder::~HandOverFolder()
     if (m_cleanup != 0)
         if (runtime::Application *app = runtime::Application::current())
             app->removeCleanup(m_cleanup);
+    if (m_folder)
+        m_folder->remove();
     delete m_watchEvents;
     if (m_inotify >= 0)
         ::close(m_inotify);
@@ -93,17 +91,9 @@ void HandOverFolder::whenApplicationSettled(std::function<void()> then)
         then();
 }
 
-bool HandOverFolder::isFolderIntact() const
-{
-    // The very folder made, not one made in its place after a cleaner removed it.
-    struct stat now {};
-    return m_folder && statOf(m_folder->path(), &now) && S_ISDIR(now.st_mode)
-        && quint64(now.st_dev) == m_folderDevice && quint64(now.st_ino) == m_folderInode;
-}
-
 QString HandOverFolder::path(QString *error)
 {
-    if (!isFolderIntact())
+    if (!m_folder || !m_folder->isIntact())
         makeFolder(error);
     return m_folder ? m_folder->path() : QString();
 }
@@ -124,26 +114,15 @@ QString HandOverFolder::newFolder(QString *error)
 
 void HandOverFolder::makeFolder(QString *error)
 {
-    if (m_folder) {
-        // Gone or replaced: what is there now is not ours to remove.
-        m_folder->setAutoRemove(false);
-        m_folder.reset();
-    }
-    auto folder = std::make_unique<QTemporaryDir>(temporaryBase() + QStringLiteral("/wuxia-companion-XXXXXX"));
-    const int madeError = errno;
-    struct stat made {};
-    if (!folder->isValid() || !statOf(folder->path(), &made)) {
-        if (error)
-            *error = text::systemErrorText(folder->isValid() ? errno : madeError);
+    // Gone or replaced: what is there now is not ours to remove.
+    m_folder.reset();
+    m_folder = PrivateFolder::make(temporaryBase(), QStringLiteral("wuxia-companion-"), error);
+    if (!m_folder)
         return;
-    }
-    m_folder = std::move(folder);
-    m_folderDevice = quint64(made.st_dev);
-    m_folderInode = quint64(made.st_ino);
     if (runtime::Application *app = runtime::Application::current()) {
         if (m_cleanup != 0)
             app->removeCleanup(m_cleanup);
-        m_cleanup = app->addCleanup([folder = m_folder->path()] { QDir(folder).removeRecursively(); });
+        m_cleanup = app->addCleanup([folder = m_folder] { folder->remove(); });
     }
 }
 

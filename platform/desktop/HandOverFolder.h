@@ -9,15 +9,17 @@
 #include <memory>
 
 class QSocketNotifier;
-class QTemporaryDir;
 class QTimer;
 
 namespace desktop {
 
+class PrivateFolder;
+
 // The private folder (mode 0700) for files handed to other programs, such as the theme music
 // given to the desktop's MP3 program. It is made on first use, under TMPDIR when that names a
 // folder and under /tmp otherwise, and made again when it has vanished (a temp cleaner). It
-// goes when this object goes, also when the program ends through the fatal report.
+// goes when this object goes, also when the program ends through the fatal report, a signal or
+// an exit of the toolkit's own (see PrivateFolder for what its removal touches).
 //
 // A program that is handed a file may open it only seconds later, when whoever handed it over
 // has long closed its window. Each file handed over is watched (inotify) for being opened; it
@@ -64,7 +66,6 @@ private:
         bool opened = false;
     };
 
-    bool isFolderIntact() const;
     void makeFolder(QString *error);
     QString path(QString *error);
     void readWatchEvents();
@@ -72,9 +73,7 @@ private:
     bool isSettled(const Copy &copy) const;
     qint64 settlesAt(const Copy &copy) const;
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    quint64 m_folderDevice = 0;
-    quint64 m_folderInode = 0;
+    std::shared_ptr<PrivateFolder> m_folder; // shared with the application's clean-up
     int m_cleanup = 0;
     int m_inotify = -1;
     QSocketNotifier *m_watchEvents = nullptr;

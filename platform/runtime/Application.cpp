@@ -75,6 +75,8 @@ Application::Application(int &argc, char **argv)
     applyAppearance(*this);
     installTranslations();
     installSignalHandlers();
+    static const bool atExitRegistered = std::atexit(runCleanupsAtExit) == 0;
+    Q_UNUSED(atExitRegistered);
     m_framePaced = platformName() == QLatin1String("xcb");
     m_frameClock.start();
     // Its only work is to wake the frame wait; precise, as coarse timers may fire 5 % late.
@@ -107,9 +109,15 @@ void Application::installSignalHandlers()
     if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [] {
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+        // A handler that pumps events (the intro's sweep) would run on to its end, and show
+        // the next window, before the event loop could end: the program ends here instead.
+        if (isInHandler()) {
+            runCleanups();
+            std::exit(EXIT_SUCCESS);
+        }
         // exit(), not quit(): quit() first asks every window to close, and a window that
         // leaves closing to the registry would keep the program running.
         QCoreApplication::exit(0);
@@ -118,8 +126,17 @@ void Application::installSignalHandlers()
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // A hang-up (the terminal that started the program closed) ends it as a request does.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+// The toolkit ends the process itself on some paths (the X server gone: exit(1) from the
+// platform plugin); the clean-ups run there too.
+void Application::runCleanupsAtExit()
+{
+    if (Application *app = current())
+        app->runCleanups();
 }
 
 void Application::runHandler(const std::function<void()> &handler)

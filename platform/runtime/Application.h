@@ -15,8 +15,8 @@ namespace runtime {
 
 // The program's application object: Chinese locale and Qt's Chinese texts, the program's own
 // look (Appearance_p.h), one entry point for every event handler (so an escaping error
-// becomes the fatal report), the event pump that the windows call, and a clean end on SIGTERM
-// and SIGINT.
+// becomes the fatal report), the event pump that the windows call, and a clean end on SIGTERM,
+// SIGINT and SIGHUP (at once, also in the middle of a handler) and on an exit of the toolkit's own.
 class Application : public QApplication, public EventPump
 {
     Q_OBJECT
@@ -37,8 +37,9 @@ public:
     // Shows the report for an error that escaped a handler, then ends the program.
     [[noreturn]] void fatal(const QString &message);
 
-    // Work that must happen even when the program ends through the fatal report (removing
-    // private temporary files). Returns a key for removeCleanup.
+    // Work that must happen however the program ends: its own end, the fatal report, a signal,
+    // the toolkit's exit (removing private temporary files). A clean-up may run while the
+    // process exits: it must not use the toolkit. Returns a key for removeCleanup.
     int addCleanup(std::function<void()> cleanup);
     void removeCleanup(int key);
 
@@ -62,6 +63,7 @@ private:
     void installTranslations();
     void installSignalHandlers();
     void runCleanups();
+    static void runCleanupsAtExit();
     void waitForNextFrame();
 
     int m_handlerDepth = 0;

@@ -1,8 +1,10 @@
-// The real program on its own X server: SIGTERM and SIGINT end it cleanly (status 0) and take
-// the theme music's private copy with it, two copies running at once with the same TMPDIR
-// keep to their own copies, and an MP3 program slow to open the music still gets it when the
-// guide window was closed at once. The desktop is private: its MP3 handler logs the path it
-// is given.
+// The real program on its own X server: SIGTERM, SIGINT and SIGHUP end it cleanly (status 0)
+// and take the theme music's private copy with it, as does the end of the X server; a
+// termination request during the intro ends it before the guide window is made; a link planted
+// in place of its private folder is removed as a link, and the folder it points to keeps every
+// file. Two copies running at once with the same TMPDIR keep to their own copies, and an MP3
+// program slow to open the music still gets it when the guide window was closed at once. The
+// desktop is private: its MP3 handler logs the path it is given.
 
 #include "PrivateDesktop.h"
 #include "X11Session.h"
@@ -45,11 +47,19 @@ private slots:
         m_tmp = home.filePath(QStringLiteral("tmp"));
     }
 
+    // What a failed test left in TMPDIR is not the next one's.
+    void init()
+    {
+        QDir tmp(m_tmp);
+        QVERIFY(tmp.removeRecursively() && tmp.mkpath(m_tmp));
+    }
+
     void signalsEndTheProgramAndTakeTheCopy_data()
     {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
     }
 
     void signalsEndTheProgramAndTakeTheCopy()
@@ -72,6 +82,80 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(ours(), QStringList());
+    }
+
+    void endOfTheXServerTakesTheCopy()
+    {
+        QFile::remove(QDir(m_home.path()).filePath(QStringLiteral("handled.log")));
+        auto x = std::make_unique<X11Session>(true);
+        QVERIFY(x->isRunning());
+        QProcess program;
+        start(program, nullptr, x.get());
+        const QString window = x->findWindow(QStringLiteral("^Form1$"), kGuideSize, 60000, {}, &program);
+        QVERIFY(!window.isEmpty());
+        clickMusic(window, x.get());
+        QCOMPARE(waitForHandled(1).size(), 1);
+        QVERIFY(!ours().isEmpty());
+
+        x.reset(); // the display goes; the toolkit ends the program on its own path
+        QVERIFY2(program.waitForFinished(30000), "the end of the display did not end the program");
+        QCOMPARE(ours(), QStringList());
+    }
+
+    void terminationDuringTheIntroEndsBeforeTheGuide()
+    {
+        // Every window made on the display, as the server reports it, from before the start.
+        QProcess watch;
+        watch.setProcessEnvironment(m_x->environment());
+        watch.start(QStringLiteral("xev"), {"-root", "-event", "substructure"});
+        QVERIFY(watch.waitForStarted(5000));
+        QProcess program;
+        start(program);
+        const QString intro = m_x->findWindow(QStringLiteral("^Form1$"), QSize(151, 103), 60000, {}, &program);
+        QVERIFY(!intro.isEmpty());
+
+        QVERIFY(::kill(pid_t(program.processId()), SIGTERM) == 0);
+        QVERIFY2(program.waitForFinished(30000), "the signal did not end the program");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        watch.terminate();
+        QVERIFY(watch.waitForFinished(5000));
+        const QByteArray events = watch.readAllStandardOutput();
+        QVERIFY2(events.contains("width 151, height 103"), "the watch saw no intro window");
+        QVERIFY2(!events.contains("width 570, height 378"), "the guide window was made after the request");
+        QCOMPARE(ours(), QStringList());
+    }
+
+    void linkPlantedInPlaceOfTheFolderIsNotFollowed()
+    {
+        QFile::remove(QDir(m_home.path()).filePath(QStringLiteral("handled.log")));
+        QDir home(m_home.path());
+        const QString outside = home.filePath(QStringLiteral("outside"));
+        QVERIFY(home.mkpath(QStringLiteral("outside/keep")));
+        QFile kept(outside + QStringLiteral("/keep/file.txt"));
+        QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("kept\n") == 5);
+        kept.close();
+        QProcess program;
+        start(program);
+        const QString window = guideWindow(program, {});
+        QVERIFY(!window.isEmpty());
+        clickMusic(window);
+        QCOMPARE(waitForHandled(1).size(), 1);
+        const QStringList made = ours();
+        QCOMPARE(made.size(), 1);
+        const QString folder = QDir(m_tmp).filePath(made[0]);
+        QVERIFY(QDir().rename(folder, home.filePath(QStringLiteral("moved"))));
+        QVERIFY(QFile::link(outside, folder));
+
+        QVERIFY(::kill(pid_t(program.processId()), SIGTERM) == 0);
+        QVERIFY2(program.waitForFinished(30000), "the signal did not end the program");
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("keep")});
+        QFile after(outside + QStringLiteral("/keep/file.txt"));
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), QByteArray("kept\n"));
+        QCOMPARE(ours(), QStringList()); // the link went, as a link
     }
 
     void slowProgramGetsTheMusicAfterTheGuideClosedAtOnce()
@@ -136,9 +220,9 @@ private slots:
     }
 
 private:
-    void start(QProcess &program, const PrivateDesktop *desktop = nullptr)
+    void start(QProcess &program, const PrivateDesktop *desktop = nullptr, const X11Session *x = nullptr)
     {
-        QProcessEnvironment env = m_x->environment();
+        QProcessEnvironment env = (x ? x : m_x.get())->environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("TMPDIR"), m_tmp);
         (desktop ? *desktop : m_desktop).applyTo(env);
@@ -148,7 +232,10 @@ private:
         QVERIFY(program.waitForStarted(5000));
     }
 
-    QByteArray xdotool(const QStringList &arguments) { return m_x->run(QStringLiteral("xdotool"), arguments); }
+    QByteArray xdotool(const QStringList &arguments, const X11Session *x = nullptr)
+    {
+        return (x ? x : m_x.get())->run(QStringLiteral("xdotool"), arguments);
+    }
 
     // The program's guide window: 570 x 378, not one of `known` (hang guard 60 s).
     QString guideWindow(const QProcess &program, const QStringList &known)
@@ -156,12 +243,12 @@ private:
         return m_x->findWindow(QStringLiteral("^Form1$"), kGuideSize, 60000, known, &program);
     }
 
-    void clickMusic(const QString &window)
+    void clickMusic(const QString &window, const X11Session *x = nullptr)
     {
-        xdotool({"windowraise", window});
+        xdotool({"windowraise", window}, x);
         QTest::qWait(300);
-        xdotool({"mousemove", "--window", window, QString::number(kMusicHotspot.x()), QString::number(kMusicHotspot.y())});
-        xdotool({"click", "1"});
+        xdotool({"mousemove", "--window", window, QString::number(kMusicHotspot.x()), QString::number(kMusicHotspot.y())}, x);
+        xdotool({"click", "1"}, x);
     }
 
     QStringList waitForHandled(int count)
