@@ -25,7 +25,7 @@ import tempfile
 import time
 import wave
 
-SCENARIOS = ["start", "memory", "sweep", "folder", "play", "theme", "soak"]
+SCENARIOS = ["start", "memory", "tag", "sweep", "folder", "play", "theme", "soak"]
 
 
 class Row:
@@ -221,6 +221,9 @@ def main():
                                "bench-floor: skin + text", None, info=True),
         "mem_play": Row("memory: VmHWM, player window open and playing", "MiB", "<= 1.8 x",
                         "bench-minimal", 1.8),
+        "mem_tag": Row("memory: VmHWM, player playing an MP3 after the largest ID3v2 tag (256 MiB "
+                       "stated, sparse)", "MiB", "<= 1.05 x", "the same window playing the plain "
+                       "MP3", 1.05),
         "playing": Row("playing: CPU, 128 kbit/s MP3, player window left alone for 2 s",
                        "% of a core", "<= 1.5 %", None, 1.5),
         "mem_open": Row("(info) memory: VmHWM, player window open, before it plays", "MiB", "-",
@@ -270,7 +273,7 @@ def main():
     sound = None
     failed = []  # scenarios of the player whose run broke off, by name
     try:
-        if wanted & {"memory", "play", "soak"}:
+        if wanted & {"memory", "tag", "play", "soak"}:
             sound = PulseServer(runtime)
             env["PULSE_SERVER"] = sound.address
             env["HOME"] = sound.home  # pulse clients keep their cookie and state there
@@ -314,6 +317,17 @@ def main():
                     rows["playing"].add(f["playing_cpu_percent"])
                     rows["mem_open"].add(f["open_vmhwm_kb"] / 1024.0, ref["memory"])
                     rows["mem_play_guide"].add(f["vmhwm_kb"] / 1024.0, ev["memory"])
+        if "tag" in wanted:
+            tagged = make_tagged_mp3(runtime, mp3)
+            for _ in range(args.runs):
+                peaks = []
+                for played in (mp3, tagged):
+                    code, out = run([bench, "memory-play", played], env)
+                    f = parse_pairs(out)
+                    if code != 0 or "vmhwm_kb" not in f:
+                        raise RuntimeError("memory-play scenario failed on " + played)
+                    peaks.append(f["vmhwm_kb"] / 1024.0)
+                rows["mem_tag"].add(peaks[1], peaks[0])
         if "sweep" in wanted:
             for _ in range(args.runs):
                 code, out = run([bench, "sweep"], env)
@@ -402,6 +416,22 @@ def make_mp3(runtime):
         w.writeframes(bytes(frames))
     subprocess.run(["lame", "--quiet", "-b", "128", wav, mp3], check=True)
     return mp3
+
+
+def make_tagged_mp3(runtime, mp3):
+    """The same tone after the largest ID3v2 tag a header can state: a title frame, then
+    padding to 256 MiB (a hole in the file, taking no disk)."""
+    size = 0x0FFFFFFF
+    def syncsafe(n):
+        return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+    title = b"\3" + "大标签".encode()
+    path = os.path.join(runtime, "tagged.mp3")
+    with open(path, "wb") as out, open(mp3, "rb") as sound:
+        out.write(b"ID3\4\0\0" + syncsafe(size) + b"TIT2" + syncsafe(len(title)) + b"\0\0" + title)
+        out.truncate(10 + size)
+        out.seek(10 + size)
+        out.write(sound.read())
+    return path
 
 
 def make_folder(parent, count):
