@@ -24,6 +24,8 @@ constexpr qint64 kUnsynchronisedLimit = 1024 * 1024;
 constexpr qint64 kWindowBytes = 64 * 1024;
 // Millions of tiny frames would take long to walk; no tagging program writes this many.
 constexpr int kFrameLimit = 100000;
+// Tags one after another at the start of a file: more than this is no file a program wrote.
+constexpr int kTagsInARow = 8;
 
 // Header flags.
 constexpr uchar kUnsynchronised = 0x80;
@@ -68,9 +70,9 @@ struct Header {
     qint64 size = 0; // between the header and the footer
 };
 
-std::optional<Header> readHeader(int fd)
+std::optional<Header> readHeader(int fd, qint64 at = 0)
 {
-    const QByteArray bytes = readAt(fd, 0, kHeaderBytes);
+    const QByteArray bytes = readAt(fd, at, kHeaderBytes);
     const uchar *b = unsignedBytes(bytes);
     if (bytes.size() < kHeaderBytes || !bytes.startsWith("ID3") || b[3] < 2 || b[3] > 4 || b[4] == 0xFF)
         return std::nullopt;
@@ -188,12 +190,16 @@ void walkFrames(TagBody &body, qint64 at, int major, Id3v2Texts &texts)
 
 } // namespace
 
-qint64 id3v2TagEnd(int fd)
+qint64 id3v2TagsEnd(int fd)
 {
-    const std::optional<Header> header = readHeader(fd);
-    if (!header)
-        return 0;
-    return kHeaderBytes + header->size + (header->major == 4 && (header->flags & kFooter) ? kFooterBytes : 0);
+    qint64 end = 0;
+    for (int tag = 0; tag < kTagsInARow; ++tag) {
+        const std::optional<Header> header = readHeader(fd, end);
+        if (!header)
+            break;
+        end += kHeaderBytes + header->size + (header->major == 4 && (header->flags & kFooter) ? kFooterBytes : 0);
+    }
+    return end;
 }
 
 Id3v2Texts readId3v2Texts(int fd)

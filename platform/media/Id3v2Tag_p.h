@@ -4,10 +4,11 @@
 
 namespace media {
 
-// Where the ID3v2 tag at the start of an open file ends (its header, frames, padding and
-// footer), from the tag's ten-byte header alone; 0 when the file starts with no such tag.
-// The end is what the header states: it may lie past the end of the file.
-qint64 id3v2TagEnd(int fd);
+// Where the ID3v2 tags at the start of an open file end (their headers, frames, padding and
+// footers; some writers put a second tag straight after the first), from each tag's ten-byte
+// header alone; 0 when the file starts with no such tag. The end is what the headers state:
+// it may lie past the end of the file.
+qint64 id3v2TagsEnd(int fd);
 
 // The text frames of an ID3v2 tag that the program shows, each as stored: its ID3 encoding
 // byte, then the text. Empty when the tag has no such frame.

@@ -9,7 +9,8 @@ Mp3Decoder::Mp3Decoder()
     m_handle = mpg123_new(nullptr, nullptr);
     if (!m_handle)
         return;
-    mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    // Tags are read elsewhere: a tag the stream holds is passed over, never parsed.
+    mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
     // Every rate the decoder knows, always as 16-bit samples: that is what the sound server
     // is handed.
     const long *rates = nullptr;

@@ -71,9 +71,9 @@ void TrackReader::State::read(const QString &path)
         fail(file.failure(), file.cause());
         return;
     }
-    // The decoder is fed from the first byte after a version 2 tag: fed the tag, it would hold
+    // The decoder is fed from the first byte after the version 2 tags: fed a tag, it would hold
     // all of it (a tag may state a quarter of a gigabyte) before it found the sound.
-    if (const qint64 tagEnd = id3v2TagEnd(file.descriptor()); tagEnd > 0)
+    if (const qint64 tagEnd = id3v2TagsEnd(file.descriptor()); tagEnd > 0)
         ::lseek(file.descriptor(), off_t(tagEnd), SEEK_SET);
     readAll(file.descriptor());
 }

@@ -126,6 +126,11 @@ private slots:
         QTest::newRow("50 MiB picture")
             << tagHeader(tagSize) + frameHeader("APIC", picture) << 20 + picture << after << 10 + tagSize
             << true << QStringLiteral("画后");
+        // Some writers put a second tag straight after the first.
+        const qint64 first = 10 + title.size() + 16;
+        QTest::newRow("a small tag, then the largest")
+            << tagHeader(first - 10) + title << first << tagHeader(kLargestTag) << first + 10 + kLargestTag
+            << true << QStringLiteral("空山");
         // The header states the largest size, the file holds 64 MiB: the sound sits inside
         // what the tag claims, so it cannot be told from the tag.
         QTest::newRow("size past the end of the file")
