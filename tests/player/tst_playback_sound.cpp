@@ -190,11 +190,17 @@ private slots:
         const ServerOfTheTest used(restarting);
         if (!used.why.isEmpty())
             QSKIP(qPrintable(used.why));
+        // A short file played to its end: its stream stays open for the next play, and
+        // nothing is being written to it when the server goes.
+        const QString shortTone = m_dir.filePath("short.mp3");
+        QFile file(shortTone);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(tones::toneMp3(0.5)) > 0);
+        file.close();
         QWidget owner;
-        media::MediaPlayer *player = nullptr;
-        startPlaying(owner, player);
-        QVERIFY(player);
-        player->call(media::MediaPlayer::StopMember);
+        auto *player = new media::MediaPlayer(player::activeMovie1State(), &owner);
+        player->put(media::MediaPlayer::SourceMember, media::Variant::fromString(shortTone));
+        player->put(media::MediaPlayer::StartSwitchMember, media::Variant::fromBool(true));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 200 && !player->isPlaying(), 10000);
 
         QVERIFY(restarting.restart().isEmpty());
         play(player);
