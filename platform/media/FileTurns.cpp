@@ -40,6 +40,9 @@ struct Turns {
     std::mutex mutex;
     std::condition_variable released;
     QHash<QString, Holder> holders;
+    // When each file was last given up on; for a while after that it counts as not answering
+    // even once its stuck call has come back (interrupted, not answered).
+    QHash<QString, std::chrono::steady_clock::time_point> givenUpAt;
 
     static Turns &instance()
     {
@@ -49,10 +52,30 @@ struct Turns {
     }
 
     // Under the lock.
-    void giveUp(Holder &holder)
+    void giveUp(const QString &path)
     {
-        holder.givenUp = true;
-        pthread_kill(holder.thread, kInterruptSignal);
+        givenUpAt.insert(path, std::chrono::steady_clock::now());
+        const auto found = holders.find(path);
+        if (found == holders.end())
+            return;
+        found->givenUp = true;
+        pthread_kill(found->thread, kInterruptSignal);
+    }
+
+    // Under the lock: whether the file was given up on lately. Its holder, if any, is
+    // interrupted once more, in case the first signal came just before its call began.
+    bool givenUpLately(const QString &path)
+    {
+        const auto since = givenUpAt.constFind(path);
+        if (since == givenUpAt.constEnd())
+            return false;
+        if (std::chrono::steady_clock::now() - *since >= std::chrono::milliseconds(FileTurn::NoAnswerMs)) {
+            givenUpAt.remove(path);
+            return false;
+        }
+        if (const auto found = holders.constFind(path); found != holders.constEnd())
+            pthread_kill(found->thread, kInterruptSignal);
+        return true;
     }
 };
 
@@ -64,19 +87,18 @@ FileTurn::FileTurn(const QString &path, std::function<bool()> cancelled) : m_pat
     Turns &turns = Turns::instance();
     std::unique_lock lock(turns.mutex);
     for (;;) {
-        const auto found = turns.holders.find(path);
-        if (found == turns.holders.end()) {
-            turns.holders.insert(path, {pthread_self(), std::chrono::steady_clock::now()});
-            m_granted = true;
+        if (const auto held = turns.holders.constFind(path); held != turns.holders.constEnd() && !held->givenUp
+            && std::chrono::steady_clock::now() - held->since >= std::chrono::milliseconds(NoAnswerMs))
+            turns.giveUp(path);
+        const auto found = turns.holders.constFind(path);
+        const bool stuck = found != turns.holders.constEnd() && found->givenUp;
+        if (turns.givenUpLately(path) || stuck) {
+            m_turnedAway = true;
             return;
         }
-        if (!found->givenUp
-            && std::chrono::steady_clock::now() - found->since >= std::chrono::milliseconds(NoAnswerMs))
-            turns.giveUp(*found);
-        if (found->givenUp) {
-            // Once more, in case the first signal came just before the call began.
-            pthread_kill(found->thread, kInterruptSignal);
-            m_turnedAway = true;
+        if (found == turns.holders.constEnd()) {
+            turns.holders.insert(path, {pthread_self(), std::chrono::steady_clock::now()});
+            m_granted = true;
             return;
         }
         if (cancelled && cancelled())
@@ -111,9 +133,7 @@ void FileTurn::giveUp(const QString &path)
 {
     Turns &turns = Turns::instance();
     const std::lock_guard lock(turns.mutex);
-    const auto found = turns.holders.find(path);
-    if (found != turns.holders.end())
-        turns.giveUp(*found);
+    turns.giveUp(path);
 }
 
 bool FileTurn::givenUpOnThisThread()

@@ -12,9 +12,9 @@ namespace media {
 //
 // A turn held for longer than NoAnswerMs means the file does not answer: it is given up on.
 // Its holder is interrupted (a signal whose handler does not restart calls, so a read that
-// waits interruptibly, as a FUSE or /proc read does, comes back with EINTR), and until that
-// holder comes back everyone else is turned away at once instead of waiting behind it. Files
-// are told apart by the path as given.
+// waits interruptibly, as a FUSE or /proc read does, comes back with EINTR), and for the next
+// NoAnswerMs, or as long as that holder stays stuck, everyone else is turned away at once
+// instead of waiting behind it. Files are told apart by the path as given.
 class FileTurn
 {
 public:
