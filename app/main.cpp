@@ -10,6 +10,8 @@
 
 int main(int argc, char **argv)
 {
+    if (!runtime::hasDisplay())
+        return 1;
     runtime::preferX11Platform();
     runtime::Application application(argc, argv);
     // Ties the windows to the menu entry (desktop/org.example.WuxiaCompanion.desktop).

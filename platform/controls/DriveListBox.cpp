@@ -6,6 +6,13 @@
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QFileSystemWatcher>
+#include <QSocketNotifier>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace controls {
 
@@ -84,6 +91,55 @@ DriveListBox::DriveListBox(runtime::Form *window, runtime::TwipsRect rect,
     showDriveOf(source.currentFolder());
     // Mouse and keyboard choices alike; a choice of the drive already shown changes nothing.
     connect(this, &QComboBox::currentIndexChanged, this, &DriveListBox::chosen);
+    watchMounts();
+}
+
+// The kernel marks the process's mount table as changed with an exceptional condition on it
+// (POLLPRI), so a notifier on it wakes only when something is mounted or unmounted. Where it
+// cannot be opened, the table that lists every mount is watched as a file instead.
+void DriveListBox::watchMounts()
+{
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        auto *watcher = new QFileSystemWatcher({QStringLiteral("/etc/mtab")}, this);
+        connect(watcher, &QFileSystemWatcher::fileChanged, this, &DriveListBox::refreshVolumes);
+        return;
+    }
+    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Exception, this);
+    connect(notifier, &QObject::destroyed, [fd] { ::close(fd); });
+    // Each poll that reports a change also takes it as seen.
+    connect(notifier, &QSocketNotifier::activated, this, &DriveListBox::refreshVolumes);
+}
+
+void DriveListBox::refreshVolumes()
+{
+    const QList<files::Volume> volumes = m_source.volumes();
+    if (volumes.size() == m_volumes.size()
+        && std::equal(volumes.cbegin(), volumes.cend(), m_volumes.cbegin(), [](const auto &a, const auto &b) {
+               return a.name == b.name && a.rootPath == b.rootPath;
+           }))
+        return;
+    const QString chosenRoot = m_index >= 0 ? m_volumes[m_index].rootPath : QString();
+    int kept = -1;
+    for (int i = 0; i < volumes.size(); ++i)
+        if (volumes[i].rootPath == chosenRoot)
+            kept = i;
+    m_volumes = volumes;
+    {
+        const QSignalBlocker quiet(this);
+        clear();
+        for (const files::Volume &volume : m_volumes)
+            addItem(volume.name, volume.rootPath);
+        setCurrentIndex(kept);
+    }
+    if (kept >= 0) {
+        m_index = kept;
+        return;
+    }
+    // The chosen medium went (pulled out): the list goes to the drive of the current folder.
+    showDriveOf(m_source.currentFolder());
+    if (onChange)
+        runtime::runHandler(this, onChange);
 }
 
 QString DriveListBox::driveFolder() const

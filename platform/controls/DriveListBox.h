@@ -6,12 +6,15 @@
 
 #include <QComboBox>
 
+class QSocketNotifier;
+
 #include <functional>
 
 namespace controls {
 
 // A drop-down list of the places the user can browse (the root, the home folder, mounted
-// media). It starts at the drive that holds the process's current folder.
+// media). It starts at the drive that holds the process's current folder, and follows media
+// being mounted and unmounted (a USB stick put in or pulled).
 //
 // Screen readers see a drop-down named by its accessible name, with the chosen drive as its
 // description; its items are in the tree only while the list is open.
@@ -35,6 +38,9 @@ public:
 
 private:
     void chosen(int index);
+    void watchMounts();
+    // Takes the volumes afresh, keeping the chosen one where it is still there.
+    void refreshVolumes();
     // Screen readers learn of the chosen drive from the description.
     void announceDrive();
 

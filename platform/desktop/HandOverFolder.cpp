@@ -138,6 +138,17 @@ void HandOverFolder::handedOver(const QString &file)
     reconsider();
 }
 
+void HandOverFolder::handOverFailed(const QString &file)
+{
+    const auto found = m_copies.find(file);
+    if (found == m_copies.end())
+        return;
+    if (found->watch >= 0 && m_inotify >= 0)
+        ::inotify_rm_watch(m_inotify, found->watch);
+    m_copies.erase(found);
+    reconsider();
+}
+
 void HandOverFolder::readWatchEvents()
 {
     alignas(inotify_event) char buffer[4096];

@@ -52,6 +52,8 @@ public:
     QString newFolder(QString *error);
     // The file (in this folder) is about to be handed to a program: watch for its opening.
     void handedOver(const QString &file);
+    // The hand-over of the file failed: no program will open it, so there is nothing to wait for.
+    void handOverFailed(const QString &file);
     // Whether the file, or every file handed over, has had its fair chance.
     bool isSettled(const QString &file) const;
     bool isSettled() const;

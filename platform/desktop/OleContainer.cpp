@@ -111,6 +111,7 @@ void OleContainer::DoVerb()
         // had the file: the hand-over worked, whatever the program did then.
         if (!self || self->m_folder->isSettled(path))
             return;
+        self->m_folder->handOverFailed(path);
         if (failure == DesktopOpener::Failure::NoProgram)
             self->report(QStringLiteral("系统中没有可以播放 MP3 文件的程序，无法播放主题音乐。请先安装一个音乐播放程序，再点一次“主题音乐欣赏”。"),
                          runtime::MessageInformation);

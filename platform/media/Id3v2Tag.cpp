@@ -54,9 +54,7 @@ QByteArray readAt(int fd, qint64 offset, qint64 size)
     qsizetype got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        if (n <= 0) // the end, a failure, or a read cut short on a file given up on
             break;
         got += n;
     }

@@ -3,8 +3,10 @@
 #include "runtime/Application.h"
 #include "text/FileNames.h"
 #include "runtime/MessageBoxes.h"
+#include "FileTurns_p.h"
 #include "OffThread.h"
 #include "runtime/RuntimeError.h"
+#include "text/ShownText.h"
 #include "text/SystemErrors.h"
 
 #include <QCoreApplication>
@@ -95,7 +97,7 @@ QString failureMessage(Playback::Failure failure, int cause, const QString &path
     case Playback::Failure::NoPermission:
         return QStringLiteral("无法打开文件“%1”：没有读取它的权限。").arg(path);
     case Playback::Failure::IsFolder:
-        return QStringLiteral("“%1”是一个文件夹，不是音频文件。").arg(path);
+        return QStringLiteral("无法播放“%1”：它是一个文件夹，不是音频文件。").arg(path);
     case Playback::Failure::NotRegularFile:
         return QStringLiteral("无法播放“%1”：它是%2，不是普通文件。只能播放存放在磁盘上的 MP3 文件。")
             .arg(path, specialFileKind(cause));
@@ -103,6 +105,11 @@ QString failureMessage(Playback::Failure failure, int cause, const QString &path
         return QStringLiteral("无法打开文件“%1”：%2。").arg(path, text::systemErrorText(cause));
     case Playback::Failure::ReadError:
         return QStringLiteral("读取文件“%1”时出错：%2。").arg(path, text::systemErrorText(cause));
+    case Playback::Failure::NotAnswering:
+        return QStringLiteral("无法播放“%1”：这个文件没有响应，读了 %2 秒仍读不到任何内容。"
+                              "它所在的网络位置或磁盘可能已经停止响应。")
+            .arg(path)
+            .arg(FileTurn::NoAnswerMs / 1000);
     case Playback::Failure::NotAudio:
         return QStringLiteral("无法播放“%1”：它不是可以播放的音频文件，或者文件已损坏。").arg(path);
     case Playback::Failure::NoSoundServer:
@@ -111,8 +118,24 @@ QString failureMessage(Playback::Failure failure, int cause, const QString &path
             .arg(path);
     case Playback::Failure::SoundServerLost:
         return QStringLiteral("播放“%1”时，与声音服务器的连接中断了。").arg(path);
+    case Playback::Failure::SoundServerNotAnswering:
+        return QStringLiteral("无法播放“%1”：声音服务器没有响应，%2 秒内没有接收任何声音。\n"
+                              "请检查系统的声音服务（PulseAudio 或 PipeWire）。")
+            .arg(path)
+            .arg(Playback::ServerNoAnswerSeconds);
     }
     return QStringLiteral("无法播放“%1”。").arg(path);
+}
+
+// A path too long to read within a sentence goes after it, on a line of its own, so that the
+// cause is what the user sees first.
+QString withPathPlaced(const QString &message, const QString &path)
+{
+    constexpr qsizetype kInlinePathCharacters = 60;
+    const QString quoted = QStringLiteral("“%1”").arg(path);
+    if (path.size() <= kInlinePathCharacters || !message.contains(quoted))
+        return message;
+    return QString(message).remove(quoted) + QStringLiteral("\n\n文件：") + quoted;
 }
 
 // The name the sound server shows for the component's sound: its window's title.
@@ -150,7 +173,7 @@ MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner)
     m_plays = state.values[kStoredPlayCount - 1].toInt32();
     m_speed = state.values[kStoredRate - 1].toDouble();
     m_playback.onFailure = [this](Playback::Failure failure, int cause, const QString &path) {
-        runtime::runHandler([&] { tell(failureMessage(failure, cause, path)); });
+        runtime::runHandler([&] { tell(withPathPlaced(failureMessage(failure, cause, path), path)); });
     };
     m_playback.onEnded = [this] { noteState(); };
 }
@@ -214,7 +237,11 @@ void MediaPlayer::readTrack()
                                return; // a later start has replaced it
                            m_track.isRead = true;
                            m_track.file = read.first;
+                           // Cut to what the window and the media controls show.
                            m_track.tags = read.second;
+                           m_track.tags.title = text::shownText(read.second.title);
+                           m_track.tags.artists = text::shownTexts(read.second.artists);
+                           m_track.tags.album = text::shownText(read.second.album);
                            emit trackChanged();
                        });
 }

@@ -1,5 +1,6 @@
 #include "Playback.h"
 
+#include "FileTurns_p.h"
 #include "Mp3Decoder_p.h"
 #include "SoundOutput_p.h"
 #include "TrackReader_p.h"
@@ -43,6 +44,10 @@ constexpr std::size_t kChunkBytes = 4096;
 // A stream that has played out stays open this long, so the next play starts at once and
 // plays that follow each other do not open a connection each.
 constexpr auto kIdleStreamKept = std::chrono::seconds(2);
+// A call to the sound server (connecting, handing on samples, draining) that takes this long
+// means the server does not answer (stopped, or hung): it takes samples within the tenth of a
+// second its buffer holds, and even a busy machine keeps it waiting no more than a second or two.
+constexpr auto kServerNoAnswer = std::chrono::seconds(Playback::ServerNoAnswerSeconds);
 
 Playback::Failure fileFailure(TrackReader::Failure failure)
 {
@@ -52,6 +57,7 @@ Playback::Failure fileFailure(TrackReader::Failure failure)
     case TrackReader::Failure::IsFolder: return Playback::Failure::IsFolder;
     case TrackReader::Failure::NotRegularFile: return Playback::Failure::NotRegularFile;
     case TrackReader::Failure::NotOpened: return Playback::Failure::NotOpened;
+    case TrackReader::Failure::NotAnswering: return Playback::Failure::NotAnswering;
     case TrackReader::Failure::None:
     case TrackReader::Failure::ReadError: break;
     }
@@ -96,6 +102,48 @@ private:
     SoundThread()
     {
         std::thread([this] { run(); }).detach();
+        std::thread([this] { watch(); }).detach();
+    }
+
+    // Runs a call to the sound server where the watch can see how long it takes.
+    template <typename Call>
+    void serverCall(const Call &call)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_inServerCall = true;
+            m_serverCallSince = std::chrono::steady_clock::now();
+        }
+        call();
+        std::lock_guard lock(m_mutex);
+        m_inServerCall = false;
+    }
+
+    // A server that does not answer would keep the sound thread, and with it the play and the
+    // ones after it, waiting without a word: the watch gives them up and says so. The call
+    // itself goes on waiting; the play ends as soon as it comes back.
+    void watch()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_watch.wait_for(lock, std::chrono::milliseconds(250));
+            if (!m_inServerCall || std::chrono::steady_clock::now() - m_serverCallSince < kServerNoAnswer)
+                continue;
+            if (m_current && !m_currentGivenUp) {
+                m_currentGivenUp = true;
+                giveUp(*m_current);
+            }
+            if (m_next) {
+                giveUp(*m_next);
+                m_next.reset();
+                m_hasNext = false;
+            }
+        }
+    }
+
+    static void giveUp(const Job &job)
+    {
+        job.shared->fail(job.generation, Playback::Failure::SoundServerNotAnswering, 0, job.request.path);
     }
 
     void run()
@@ -109,15 +157,19 @@ private:
                 if (!m_hasNext && output.isOpen()
                     && !m_wake.wait_for(lock, kIdleStreamKept, [this] { return m_hasNext.load(); })) {
                     lock.unlock();
-                    output.close();
+                    serverCall([&] { output.close(); });
                     continue;
                 }
                 m_wake.wait(lock, [this] { return m_hasNext.load(); });
                 job = std::move(*m_next);
                 m_next.reset();
                 m_hasNext = false;
+                m_current = job;
+                m_currentGivenUp = false;
             }
             play(job, decoder, output);
+            std::lock_guard lock(m_mutex);
+            m_current.reset();
         }
     }
 
@@ -125,16 +177,24 @@ private:
     {
         const Playback::Request &request = job.request;
         Playback::Shared &shared = *job.shared;
-        const auto stillWanted = [&] { return !m_hasNext && shared.generation.load() == job.generation; };
+        const auto stillWanted = [&] {
+            return !m_hasNext && !m_currentGivenUp && shared.generation.load() == job.generation;
+        };
+        // A play the watch gave up on has been reported already.
+        const auto fail = [&](Playback::Failure failure, int cause) {
+            if (!m_currentGivenUp)
+                shared.fail(job.generation, failure, cause, request.path);
+        };
 
         unsigned char chunk[kChunkBytes];
         qint64 frames = 0;
         bool anySound = false;
+        bool openedHere = false; // the stream was opened for this play, not kept from one before
         for (int round = 0; round < request.plays && stillWanted(); ++round) {
             // Each round reads the file afresh; the reader goes (and closes the file) with it.
             TrackReader reader(request.path, [this] { wake(); });
             if (!decoder.open())
-                return shared.fail(job.generation, Playback::Failure::NotAudio, 0, request.path);
+                return fail(Playback::Failure::NotAudio, 0);
             decoder.setVolume(request.volume);
             bool fileEnded = false;
             while (stillWanted()) {
@@ -145,58 +205,92 @@ private:
                 if (status == Mp3Decoder::Status::NeedMore) {
                     if (fileEnded)
                         break;
-                    const TrackReader::News news = waitForNews(reader, stillWanted);
-                    if (news.failure != TrackReader::Failure::None && stillWanted()) {
+                    const std::optional<TrackReader::News> news = waitForNews(reader, stillWanted);
+                    if (!news) {
+                        // Nothing came for too long: the file does not answer. Its reader is
+                        // interrupted where the system allows, and no later play waits on it.
+                        FileTurn::giveUp(request.path);
                         decoder.close();
-                        return shared.fail(job.generation, fileFailure(news.failure), news.cause,
-                                           request.path);
+                        return fail(Playback::Failure::NotAnswering, 0);
                     }
-                    decoder.feed(news.bytes);
-                    fileEnded = news.atEnd;
+                    if (news->failure != TrackReader::Failure::None && stillWanted()) {
+                        decoder.close();
+                        return fail(fileFailure(news->failure), news->cause);
+                    }
+                    decoder.feed(news->bytes);
+                    fileEnded = news->atEnd;
                     continue;
                 }
                 anySound = true;
                 const PcmFormat format = decoder.format();
+                const auto openStream = [&] {
+                    bool opened = false;
+                    serverCall([&] { opened = output.open(shared.applicationName, format, request.speed); });
+                    openedHere = true;
+                    return opened;
+                };
                 if (!output.accepts(shared.applicationName, format, request.speed)) {
-                    output.drain();
-                    if (!output.open(shared.applicationName, format, request.speed)) {
+                    serverCall([&] { output.drain(); });
+                    if (!openStream()) {
                         decoder.close();
-                        return shared.fail(job.generation, Playback::Failure::NoSoundServer, 0, request.path);
+                        return fail(Playback::Failure::NoSoundServer, 0);
                     }
                 }
-                if (!output.write(chunk, size)) {
-                    output.close();
+                bool written = false;
+                serverCall([&] { written = output.write(chunk, size); });
+                if (!written && !openedHere && frames == 0) {
+                    // The stream kept from an earlier play lost its server, which may have
+                    // restarted since (a sound service restarting, a headset reconnecting):
+                    // a fresh stream finds the server there is now.
+                    serverCall([&] { output.close(); });
+                    if (!openStream()) {
+                        decoder.close();
+                        return fail(Playback::Failure::NoSoundServer, 0);
+                    }
+                    serverCall([&] { written = output.write(chunk, size); });
+                }
+                if (!written) {
+                    serverCall([&] { output.close(); });
                     decoder.close();
-                    return shared.fail(job.generation, Playback::Failure::SoundServerLost, 0, request.path);
+                    return fail(Playback::Failure::SoundServerLost, 0);
                 }
                 frames += qint64(size) / (2 * format.channels);
                 shared.playedMilliseconds = frames * 1000 / format.rate;
             }
             decoder.close();
             if (!anySound && stillWanted())
-                return shared.fail(job.generation, Playback::Failure::NotAudio, 0, request.path);
+                return fail(Playback::Failure::NotAudio, 0);
         }
         // A play that ran to its end leaves its last piece playing in the open stream.
         if (!stillWanted())
-            output.discard();
+            serverCall([&] { output.discard(); });
         shared.finish(job.generation);
     }
 
-    // Waits until the reader has news, or the play is no longer wanted (a new start, a stop).
+    // Waits until the reader has news, or the play is no longer wanted (a new start, a stop);
+    // nothing when the reader gave nothing for as long as a file may take to answer.
     template <typename StillWanted>
-    TrackReader::News waitForNews(TrackReader &reader, const StillWanted &stillWanted)
+    std::optional<TrackReader::News> waitForNews(TrackReader &reader, const StillWanted &stillWanted)
     {
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return !stillWanted() || reader.hasNews(); });
+            if (!m_wake.wait_for(lock, std::chrono::milliseconds(FileTurn::NoAnswerMs),
+                                 [&] { return !stillWanted() || reader.hasNews(); }))
+                return std::nullopt;
         }
         return reader.take();
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_watch;
     std::optional<Job> m_next;
     std::atomic<bool> m_hasNext{false};
+    // The play in progress, and whether the watch gave it up; guarded by m_mutex.
+    std::optional<Job> m_current;
+    std::atomic<bool> m_currentGivenUp{false};
+    bool m_inServerCall = false;
+    std::chrono::steady_clock::time_point m_serverCallSince;
 };
 
 } // namespace
@@ -221,7 +315,8 @@ void Playback::Shared::fail(quint64 ended, Failure failure, int cause, const QSt
 {
     finish(ended);
     std::lock_guard lock(mutex);
-    if (!owner)
+    // A play stopped or replaced meanwhile (its server went as it was stopped) is no news.
+    if (!owner || generation.load() != ended)
         return;
     QMetaObject::invokeMethod(
             owner, [shared = shared_from_this(), ended, failure, cause, path] {

@@ -32,10 +32,15 @@ public:
         NotRegularFile,  // a named pipe, a socket, a terminal or another device
         NotOpened,       // it could not be opened for another reason
         ReadError,       // reading it failed
+        NotAnswering,    // reading it gave nothing for too long (a mount that hangs)
         NotAudio,        // it holds no sound the decoder understands
         NoSoundServer,   // there is no sound server to play it on
         SoundServerLost, // the sound server went away while it played
+        SoundServerNotAnswering, // the sound server took no sound for too long (stopped, hung)
     };
+    // How long a call to the sound server may take before the server counts as not answering.
+    static constexpr int ServerNoAnswerSeconds = 5;
+
     // `cause`: for NotRegularFile the file's type (the S_IFMT bits of its mode), for the
     // other failures of the file the error number, otherwise 0.
     using FailureHandler = std::function<void(Failure, int cause, const QString &path)>;

@@ -20,6 +20,7 @@ public:
         NotRegularFile, // a named pipe, a socket, a terminal or another device
         NotOpened,      // it could not be opened for another reason
         ReadError,      // reading it failed part-way (left to the reader to say)
+        NotAnswering,   // it gave nothing for too long (left to the reader to say)
     };
 
     // Opens the file the path means (see FileNames.h).

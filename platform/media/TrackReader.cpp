@@ -1,12 +1,15 @@
 #include "TrackReader_p.h"
 
+#include "FileTurns_p.h"
 #include "Id3v2Tag_p.h"
 
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace media {
@@ -28,6 +31,43 @@ struct TrackReader::State {
     qsizetype buffered = 0;
     bool hasNews = false;
     bool abandoned = false;
+    // While the thread waits in a call on the file, the owner letting go interrupts it.
+    pthread_t thread{};
+    bool inCall = false;
+
+    bool isAbandoned()
+    {
+        const std::lock_guard lock(mutex);
+        return abandoned;
+    }
+
+    // Runs a blocking call on the file where letting go of the reader can interrupt it.
+    template <typename Call>
+    auto interruptibly(const Call &call)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            inCall = true;
+        }
+        const auto result = call();
+        const int error = errno;
+        {
+            const std::lock_guard lock(mutex);
+            inCall = false;
+        }
+        errno = error;
+        return result;
+    }
+
+    // The file's turn for the next calls (see FileTurn); when it is not granted, tells why
+    // where there is something to tell.
+    bool takeTurn(std::optional<FileTurn> &turn, const QString &path)
+    {
+        turn.emplace(path, [this] { return isAbandoned(); });
+        if (!turn->granted() && turn->notAnswering())
+            fail(Failure::NotAnswering, 0);
+        return turn->granted();
+    }
 
     // Records an outcome and tells the owner; false when the owner has let go.
     // `change` runs under the lock.
@@ -61,32 +101,62 @@ struct TrackReader::State {
     }
 
     void read(const QString &path);
-    void readAll(int fd);
+    void readAll(const QString &path, int fd);
 };
 
 void TrackReader::State::read(const QString &path)
 {
-    const RegularFile file(path);
-    if (!file.isOpen()) {
-        fail(file.failure(), file.cause());
+    std::optional<RegularFile> file;
+    {
+        std::optional<FileTurn> turn;
+        if (!takeTurn(turn, path))
+            return;
+        interruptibly([&] { return &file.emplace(path); });
+        if (turn->notAnswering()) {
+            fail(Failure::NotAnswering, 0);
+            return;
+        }
+    }
+    if (!file->isOpen()) {
+        fail(file->failure(), file->cause());
         return;
     }
     // The decoder is fed from the first byte after the version 2 tags: fed a tag, it would hold
     // all of it (a tag may state a quarter of a gigabyte) before it found the sound.
-    if (const qint64 tagEnd = id3v2TagsEnd(file.descriptor()); tagEnd > 0)
-        ::lseek(file.descriptor(), off_t(tagEnd), SEEK_SET);
-    readAll(file.descriptor());
+    {
+        std::optional<FileTurn> turn;
+        if (!takeTurn(turn, path))
+            return;
+        const qint64 tagEnd = interruptibly([&] { return id3v2TagsEnd(file->descriptor()); });
+        if (turn->notAnswering()) {
+            fail(Failure::NotAnswering, 0);
+            return;
+        }
+        if (tagEnd > 0)
+            ::lseek(file->descriptor(), off_t(tagEnd), SEEK_SET);
+    }
+    readAll(path, file->descriptor());
 }
 
-void TrackReader::State::readAll(int fd)
+void TrackReader::State::readAll(const QString &path, int fd)
 {
     QByteArray piece(kPieceBytes, Qt::Uninitialized);
     while (waitForRoom()) {
-        const ssize_t n = ::read(fd, piece.data(), size_t(piece.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
+        std::optional<FileTurn> turn;
+        if (!takeTurn(turn, path))
+            return;
+        const ssize_t n = interruptibly([&] { return ::read(fd, piece.data(), size_t(piece.size())); });
+        const int error = errno;
+        if (n < 0 && error == EINTR) {
+            if (turn->notAnswering()) { // given up on: the play has said so
+                fail(Failure::NotAnswering, 0);
+                return;
+            }
+            continue; // let go of (seen at the next wait for room), or a stray signal
+        }
+        turn.reset();
         if (n < 0) {
-            fail(Failure::ReadError, errno);
+            fail(Failure::ReadError, error);
             return;
         }
         if (n == 0) {
@@ -107,7 +177,10 @@ TrackReader::TrackReader(const QString &path, std::function<void()> wake)
 {
     m_state->wake = std::move(wake);
     // The thread owns a share of the state, so it outlives a reader let go of while it waits.
-    std::thread([state = m_state, path] { state->read(path); }).detach();
+    std::thread([state = m_state, path] {
+        state->thread = pthread_self();
+        state->read(path);
+    }).detach();
 }
 
 TrackReader::~TrackReader()
@@ -115,6 +188,10 @@ TrackReader::~TrackReader()
     {
         const std::lock_guard lock(m_state->mutex);
         m_state->abandoned = true;
+        // A call that waits on a file nobody wants any more is cut short where it can be, so
+        // the file is closed now rather than when the call comes back.
+        if (m_state->inCall)
+            FileTurn::interrupt(m_state->thread);
     }
     m_state->room.notify_all();
 }

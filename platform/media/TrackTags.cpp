@@ -1,16 +1,24 @@
 #include "TrackTags.h"
 
 #include "text/CodePage936.h"
+#include "FileTurns_p.h"
 #include "Id3v2Tag_p.h"
 #include "RegularFile_p.h"
 
 #include <mpg123.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
+
+#include <unistd.h>
 
 namespace media {
 
 namespace {
+
+// The most of a text frame that is decoded: plenty for a title, an artist or an album.
+constexpr size_t kMaxTextBytes = 16 * 1024;
 
 // ID3 text kept in no declared Unicode form: nominally Latin-1, in practice whatever the
 // tagging program's system wrote, which for this program's users is code page 936.
@@ -41,7 +49,8 @@ QStringList version2Values(const QByteArray &field)
         return {};
     const auto encoding = static_cast<unsigned char>(field[0]);
     const auto *stored = reinterpret_cast<const unsigned char *>(field.constData() + 1);
-    const size_t size = size_t(field.size() - 1);
+    // No more than any place shows (an even count: UTF-16 stays whole).
+    const size_t size = std::min<size_t>(size_t(field.size() - 1), kMaxTextBytes);
     if (encoding == 0) // declared Latin-1
         return values(legacyText(QByteArrayView(stored, qsizetype(size))));
     mpg123_string utf8;
@@ -86,6 +95,21 @@ void readVersion1(mpg123_handle *handle, TrackTags &tags)
     }
 }
 
+// The decoder's reads: one that a signal cut short is tried again, unless the file was given
+// up on as not answering (see FileTurn).
+ssize_t readUnlessGivenUp(int fd, void *buffer, size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+        if (FileTurn::givenUpOnThisThread()) {
+            errno = EIO;
+            return -1;
+        }
+    }
+}
+
 struct HandleDeleter {
     void operator()(mpg123_handle *handle) const { mpg123_delete(handle); }
 };
@@ -95,6 +119,10 @@ struct HandleDeleter {
 TrackTags readTrackTags(const QString &path)
 {
     TrackTags tags;
+    // A file that does not answer keeps one thread at most waiting on it (see FileTurn).
+    const FileTurn turn(path);
+    if (!turn.granted())
+        return tags;
     const RegularFile file(path);
     if (!file.isOpen())
         return tags;
@@ -106,7 +134,8 @@ TrackTags readTrackTags(const QString &path)
     // state a quarter of a gigabyte.
     mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
     // The decoder reads the descriptor itself; the file closes it.
-    if (mpg123_open_fd(handle.get(), file.descriptor()) != MPG123_OK)
+    if (mpg123_replace_reader(handle.get(), readUnlessGivenUp, ::lseek) != MPG123_OK
+        || mpg123_open_fd(handle.get(), file.descriptor()) != MPG123_OK)
         return tags;
     // Opening a file it can seek in read the version 1 tag at its end; finding the first
     // frame seeks past the version 2 tag. The length comes from the stream's own header

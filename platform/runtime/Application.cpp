@@ -13,12 +13,17 @@
 #include <QSocketNotifier>
 #include <QTranslator>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <xcb/xcb.h>
 
 namespace runtime {
 
@@ -242,6 +247,53 @@ void pumpEvents()
         app->eventPump().pumpEvents();
     else
         QCoreApplication::processEvents();
+}
+
+namespace {
+
+bool xServerAnswers()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+bool waylandCompositorAnswers()
+{
+    const QByteArray name = qgetenv("WAYLAND_DISPLAY");
+    if (name.isEmpty())
+        return false;
+    const QByteArray socketPath = name.startsWith('/') ? name : qgetenv("XDG_RUNTIME_DIR") + '/' + name;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (socketPath.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::copy(socketPath.cbegin(), socketPath.cend(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answers = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return answers;
+}
+
+} // namespace
+
+bool hasDisplay()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || xServerAnswers() || waylandCompositorAnswers())
+        return true;
+    const QByteArray display = qgetenv("DISPLAY");
+    const QString why = display.isEmpty()
+        ? QStringLiteral("没有图形显示：环境变量 DISPLAY 没有设置。")
+        : QStringLiteral("连接不上环境变量 DISPLAY 指定的显示“%1”：它没有运行，或者不允许本程序连接。")
+              .arg(QString::fromLocal8Bit(display));
+    const QString message = QStringLiteral("墨剑沧澜录 江湖指南无法打开窗口。%1\n"
+                                           "请在图形桌面中启动本程序，或者把 DISPLAY 设置为可用的显示"
+                                           "（例如 DISPLAY=:0）；通过 ssh 登录时请用 ssh -X 转发显示。\n")
+                                .arg(why);
+    std::fputs(message.toUtf8().constData(), stderr);
+    return false;
 }
 
 void preferX11Platform()

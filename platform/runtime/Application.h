@@ -93,4 +93,11 @@ void pumpEvents();
 // program runs through XWayland. Call before the Application is made.
 void preferX11Platform();
 
+// Whether the windows have a display to go on: an X server that DISPLAY names and that
+// answers, or a Wayland compositor that WAYLAND_DISPLAY names (a platform the user names in
+// QT_QPA_PLATFORM is taken as it is). Without one it says so on the error output, in Chinese
+// and naming the variable to set, rather than letting the toolkit abort. Call before
+// preferX11Platform.
+bool hasDisplay();
+
 } // namespace runtime

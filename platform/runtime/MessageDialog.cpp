@@ -80,7 +80,6 @@ MessageDialog::MessageDialog(const QString &prompt, int style, const QString &ti
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFocusPolicy(Qt::NoFocus);
     QPalette palette = m_text->palette();
@@ -143,10 +142,14 @@ void MessageDialog::fitToScreen()
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document.setDefaultTextOption(option);
     document.setTextWidth(width - margins);
-    const int needed = int(std::ceil(document.size().height())) + margins;
+    // The pane lays plain text out line by line, a little taller than the measuring
+    // document: a line's spacing is kept as slack, so text that fits never scrolls.
+    const int needed = int(std::ceil(document.size().height())) + margins + m_text->fontMetrics().lineSpacing();
     const int height = std::min(needed, maxHeight);
-    m_text->setFixedSize(height < needed ? width + m_text->verticalScrollBar()->sizeHint().width() : width,
-                         height);
+    const bool scrolls = height < needed;
+    // A scroll bar only where the text does not fit.
+    m_text->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_text->setFixedSize(scrolls ? width + m_text->verticalScrollBar()->sizeHint().width() : width, height);
 }
 
 } // namespace runtime

@@ -124,13 +124,19 @@ private slots:
     {
         qputenv("BROWSER", "/bin/false");
         QList<Message> messages;
+        desktop::HandOverFolder folder;
         desktop::OleContainer ole;
+        ole.setHandOverFolder(&folder);
         ole.setObject(assets::bytes(assets::Asset::ThemeMusicPackage));
         ole.setMessageSink([&](const QString &p, int s, const QString &) { messages.append({p, s}); });
         ole.DoVerb();
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 20000);
         QVERIFY2(messages.first().prompt.contains(QStringLiteral("没有可以播放 MP3 文件的程序")),
                  qPrintable(messages.first().prompt));
+        // A hand-over that failed leaves nothing to wait for: the program may end at once.
+        bool settled = false;
+        folder.whenSettled([&] { settled = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(settled, 2000);
     }
 
 private:

@@ -310,6 +310,26 @@ private slots:
         QVERIFY(m_messages.shown.isEmpty());
     }
 
+    // A title of megabytes goes to the desktop cut to a short line.
+    void aHugeTitleGoesOutCut()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("huge.mp3"));
+        writeNamed(QFile::encodeName(path), tones::withId3Title(QStringLiteral("剑").toUtf8().repeated(5 * 1024 * 1024 / 3),
+                                                                tones::toneMp3(1.0)));
+        m_window->Text1->setText(path);
+        m_window->Command1_Click();
+        QByteArray metadata;
+        QTRY_VERIFY_WITH_TIMEOUT(
+                !entry(QString::fromUtf8(metadata = m_bus.call(kName, kPath, "org.freedesktop.DBus.Properties.Get",
+                                                               {kPlayer, "Metadata"})),
+                       "xesam:url").isEmpty(),
+                20000);
+        const QString title = entry(QString::fromUtf8(metadata), "xesam:title");
+        QVERIFY2(title.size() < 300, qPrintable(title.left(100)));
+        QVERIFY2(metadata.size() < 4096, qPrintable(QString::number(metadata.size())));
+        m_window->Command2_Click();
+    }
+
     // A file whose reads never come back (a mount that stopped answering): the desktop still
     // gets the track by its name at once, the status follows a stop, and the next file's tags
     // come while that read still waits.

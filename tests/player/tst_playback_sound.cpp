@@ -182,7 +182,88 @@ private slots:
         player->call(media::MediaPlayer::StopMember);
     }
 
+    // The sound server restarts between two plays (a sound service restarting, a headset
+    // reconnecting): the next play finds the new server at once and sounds there, unasked.
+    void aPlayAfterTheServerRestartedSounds()
+    {
+        PrivateSoundServer restarting;
+        const ServerOfTheTest used(restarting);
+        if (!used.why.isEmpty())
+            QSKIP(qPrintable(used.why));
+        // A short file played to its end: its stream stays open for the next play, and
+        // nothing is being written to it when the server goes.
+        const QString shortTone = m_dir.filePath("short.mp3");
+        QFile file(shortTone);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(tones::toneMp3(0.5)) > 0);
+        file.close();
+        QWidget owner;
+        auto *player = new media::MediaPlayer(player::activeMovie1State(), &owner);
+        player->put(media::MediaPlayer::SourceMember, media::Variant::fromString(shortTone));
+        player->put(media::MediaPlayer::StartSwitchMember, media::Variant::fromBool(true));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 200 && !player->isPlaying(), 10000);
+
+        QVERIFY(restarting.restart().isEmpty());
+        play(player);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 500 || !m_messages.shown.isEmpty(), 10000);
+        QVERIFY2(m_messages.shown.isEmpty(), qPrintable(m_messages.shown.value(0).prompt));
+        QVERIFY(player->isPlaying());
+        QCOMPARE(playingStreams(restarting.clientEnvironment()), 1);
+        player->call(media::MediaPlayer::StopMember);
+    }
+
+    // A server that stops answering (stopped, its connection still open) while a file plays:
+    // after a few seconds the user is told and the player says it has stopped; a play while it
+    // still hangs is told the same; once it answers again nothing plays on unasked.
+    void aServerThatStopsAnsweringIsReported()
+    {
+        PrivateSoundServer frozen;
+        const ServerOfTheTest used(frozen);
+        if (!used.why.isEmpty())
+            QSKIP(qPrintable(used.why));
+        QWidget owner;
+        media::MediaPlayer *player = nullptr;
+        startPlaying(owner, player);
+        QVERIFY(player);
+        frozen.freeze();
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages.shown.size(), 1, 20000);
+        QVERIFY2(m_messages.shown[0].prompt.contains(QStringLiteral("声音服务器没有响应"))
+                     && m_messages.shown[0].prompt.contains(m_tone),
+                 qPrintable(m_messages.shown[0].prompt));
+        QVERIFY(!player->isPlaying());
+
+        play(player);
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages.shown.size(), 2, 20000);
+        QVERIFY(!player->isPlaying());
+
+        frozen.thaw();
+        QTRY_COMPARE_WITH_TIMEOUT(playingStreams(frozen.clientEnvironment()), 0, 10000);
+        QVERIFY(!player->isPlaying());
+    }
+
 private:
+    // Starts a server of the test's own that this process plays on while this lives; `why`
+    // says why it cannot run here.
+    struct ServerOfTheTest {
+        explicit ServerOfTheTest(PrivateSoundServer &server)
+            : previous(qgetenv("PULSE_SERVER")), why(server.start())
+        {
+            if (why.isEmpty())
+                server.useInThisProcess();
+        }
+        ~ServerOfTheTest() { qputenv("PULSE_SERVER", previous); }
+        QByteArray previous;
+        QString why;
+    };
+
+    // A component of the owner playing the tone, once it sounds.
+    void startPlaying(QWidget &owner, media::MediaPlayer *&player)
+    {
+        auto *started = new media::MediaPlayer(player::activeMovie1State(), &owner);
+        play(started);
+        QTRY_VERIFY_WITH_TIMEOUT(started->position() > 200, 10000);
+        player = started;
+    }
+
     void play(media::MediaPlayer *player)
     {
         player->put(media::MediaPlayer::SourceMember, media::Variant::fromString(m_tone));
@@ -198,10 +279,11 @@ private:
     }
 
     // The playback streams the server has, as its own tool lists them.
-    int playingStreams()
+    int playingStreams() { return playingStreams(m_sound.clientEnvironment()); }
+    static int playingStreams(const QProcessEnvironment &server)
     {
         QProcess pactl;
-        pactl.setProcessEnvironment(m_sound.clientEnvironment());
+        pactl.setProcessEnvironment(server);
         pactl.start("pactl", {"list", "short", "sink-inputs"});
         if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
             return -1;

@@ -5,6 +5,7 @@
 
 #include "assets/AssetCatalog.h"
 #include "controls/DirListBox.h"
+#include "controls/DriveListBox.h"
 #include "controls/FileListBox.h"
 #include "HangingFileSystem.h"
 #include "controls/Label.h"
@@ -33,6 +34,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -42,6 +44,8 @@ namespace {
 
 // A name no shell could take literally: quotes, substitutions, separators, a glob.
 const QString kShellName = QStringLiteral("歌 \"a\" 'b' $(touch INJECTED1);`touch INJECTED2`&|*.mp3");
+// A track name wider than the file list.
+const QString kLongTrackName = QStringLiteral("一首名字非常非常长的江湖曲子用来试试列表宽度.mp3");
 // Programs a careless player might start through PATH; each records that it ran.
 const QStringList kTraps = {"xdg-open", "gio", "mpg123", "mpv", "ffplay", "gst-launch-1.0", "vlc", "mplayer"};
 
@@ -165,21 +169,24 @@ private slots:
     void aCutOffTrackNameTellsItsTagsInATooltip()
     {
         // Tagged by lame, a writer of tags we did not write.
-        const QString name = QStringLiteral("一首名字非常非常长的江湖曲子用来试试列表宽度.mp3");
-        const QString folder = QDir(m_root.path()).filePath(QStringLiteral("tagged"));
-        QVERIFY(QDir().mkpath(folder));
         const QByteArray track = tones::toneMp3(2.0, {"--id3v2-only", "--id3v2-utf16", "--tt", "竹林听风", "--ta", "墨竹生"});
         QVERIFY(!track.isEmpty());
-        writeFile(QDir(folder).filePath(name), track);
-        QVERIFY(openAndWait(*m_window->Dir1, folder));
-        QTRY_COMPARE(m_window->File1->count(), 1);
+        showTipOfTrackAlone(QStringLiteral("tagged"), track);
+        QTRY_COMPARE(QToolTip::text(), kLongTrackName + QStringLiteral("\n标题：竹林听风\n艺术家：墨竹生\n时长：0:02"));
+    }
 
-        controls::FileListBox &files = *m_window->File1;
-        QToolTip::hideText();
-        const QPoint at = files.visualRect(files.model()->index(0, 0)).center();
-        QHelpEvent help(QEvent::ToolTip, at, files.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(files.viewport(), &help);
-        QTRY_COMPARE(QToolTip::text(), name + QStringLiteral("\n标题：竹林听风\n艺术家：墨竹生\n时长：0:02"));
+    // A title of megabytes (a damaged or hostile tag) shows cut to one short line.
+    void aHugeTitleShowsCut()
+    {
+        const QByteArray title = QStringLiteral("剑").toUtf8().repeated(5 * 1024 * 1024 / 3);
+        showTipOfTrackAlone(QStringLiteral("hugetitle"), tones::withId3Title(title, tones::toneMp3(1.0)));
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::text().contains(QStringLiteral("时长")), 20000);
+        // The name, perhaps the title (a reader may also pass over a frame that big), the length.
+        const QStringList lines = QToolTip::text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), kLongTrackName);
+        QVERIFY2(lines.size() <= 3, qPrintable(QString::number(lines.size())));
+        for (const QString &line : lines)
+            QVERIFY2(line.size() < 300, qPrintable(QString::number(line.size())));
     }
 
     void theFileListShowsFilesOnly()
@@ -413,9 +420,9 @@ private slots:
         stop();
         QTRY_VERIFY_WITH_TIMEOUT(!component()->isPlaying(), 2000);
 
-        // The stuck file again, then another file: the other one sounds.
+        // The stuck file again (its reader waits behind the read still stuck), then another
+        // file: the other one sounds.
         play();
-        QTRY_VERIFY_WITH_TIMEOUT(mount.waitingReads() > 1, 10000);
         select(QStringLiteral("cut.mp3"));
         play();
         QTRY_VERIFY_WITH_TIMEOUT(component()->position() > 500, 10000);
@@ -429,6 +436,92 @@ private slots:
         mount.stop();
         QTRY_COMPARE_WITH_TIMEOUT(openFilesUnder(folder), QStringList(), 10000);
         QVERIFY2(m_recorder.shown.isEmpty(), "a play the user has left must not report");
+    }
+
+    // A file whose reads give nothing is reported by name after a few seconds and its play
+    // ends; trying it again and again costs no further thread or open file. A file system that
+    // honours signals has the stuck read interrupted, and the file is closed.
+    void aFileThatDoesNotAnswerIsToldAndCostsNothingMore_data()
+    {
+        QTest::addColumn<bool>("interruptible");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("reads wait for good") << false << 10;
+        QTest::newRow("reads give way to a signal") << true << 2;
+    }
+
+    void aFileThatDoesNotAnswerIsToldAndCostsNothingMore()
+    {
+        QFETCH(bool, interruptible);
+        QFETCH(int, attempts);
+        HangingFileSystem mount;
+        if (interruptible)
+            mount.answerInterrupts();
+        if (const QString why = mount.start(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString stuck = mount.path(QStringLiteral("stuck.mp3"));
+        const QString folder = QFileInfo(stuck).path();
+        const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+
+        qsizetype threadsAfterFirst = 0;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            m_recorder.shown.clear();
+            m_window->Text1->setText(stuck);
+            play();
+            QTRY_COMPARE_WITH_TIMEOUT(m_recorder.shown.size(), 1, 20000);
+            const QString prompt = m_recorder.shown[0].prompt;
+            QVERIFY2(prompt.contains(QStringLiteral("“%1”").arg(stuck)) && prompt.contains(QStringLiteral("没有响应")),
+                     qPrintable(prompt));
+            QCOMPARE(latinWords(prompt, stuck), QStringList());
+            QTRY_VERIFY_WITH_TIMEOUT(!component()->isPlaying(), 2000);
+            if (attempt == 0)
+                threadsAfterFirst = threads();
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(openFilesUnder(folder).size() <= (interruptible ? 0 : 1),
+                                  qPrintable(openFilesUnder(folder).join(QLatin1Char('\n'))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(threads() <= threadsAfterFirst, 5000);
+        qInfo("after %d attempts: %d threads, %d files open on the mount", attempts, int(threads()),
+              int(openFilesUnder(folder).size()));
+    }
+
+    // A medium mounted while the player is open shows in the volume list, and goes from it
+    // when it is unmounted (a USB stick put in and pulled out).
+    void theVolumeListFollowsMounts()
+    {
+        // A folder of the disk bound to a place under /mnt, as a medium is mounted there.
+        QTemporaryDir medium;
+        QTemporaryDir place(QStringLiteral("/mnt/wuxia-stick-XXXXXX"));
+        if (!medium.isValid() || !place.isValid())
+            QSKIP("no folder can be made under /mnt");
+        const QByteArray target = QFile::encodeName(place.path());
+        if (::mount(QFile::encodeName(medium.path()).constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("nothing can be mounted here");
+        const QString name = QFileInfo(place.path()).fileName();
+        const auto volumes = [this] {
+            QStringList names;
+            for (int i = 0; i < m_window->Drive1->count(); ++i)
+                names << m_window->Drive1->itemText(i);
+            return names;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(volumes().contains(name), qPrintable(volumes().join(", ")), 5000);
+        ::umount2(target.constData(), MNT_DETACH);
+        QTRY_VERIFY2_WITH_TIMEOUT(!volumes().contains(name), qPrintable(volumes().join(", ")), 5000);
+        QVERIFY(m_recorder.shown.isEmpty());
+    }
+
+    // A path far too long to read in a message: the cause comes first, the path after it.
+    void aLongPathsMessageTellsTheCauseFirst()
+    {
+        QString path = m_music + QLatin1Char('/');
+        while (path.size() < 5000)
+            path += QStringLiteral("很长的文件夹名称很长的文件夹名称很长的文件夹名称很长的文件夹名称很长的文件夹名称很长的文件夹名称/");
+        path += QStringLiteral("歌.mp3");
+        m_window->Text1->setText(path);
+        play();
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorder.shown.size(), 1, 10000);
+        const QString prompt = m_recorder.shown[0].prompt;
+        QVERIFY2(prompt.contains(path), qPrintable(prompt.left(200)));
+        const qsizetype cause = prompt.indexOf(QStringLiteral("路径或名称太长"));
+        QVERIFY2(cause >= 0 && cause < prompt.indexOf(path), qPrintable(prompt.left(200)));
     }
 
     // Failures the file system gives are told by their cause, even for root: a refused open
@@ -544,6 +637,22 @@ private slots:
     }
 
 private:
+    // Puts the track alone in a new folder under a name the file list cuts off, shows that
+    // folder and rests the pointer on the name.
+    void showTipOfTrackAlone(const QString &folderName, const QByteArray &track)
+    {
+        const QString folder = QDir(m_root.path()).filePath(folderName);
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(QDir(folder).filePath(kLongTrackName), track);
+        QVERIFY(openAndWait(*m_window->Dir1, folder));
+        QTRY_COMPARE(m_window->File1->count(), 1);
+        controls::FileListBox &files = *m_window->File1;
+        QToolTip::hideText();
+        const QPoint at = files.visualRect(files.model()->index(0, 0)).center();
+        QHelpEvent help(QEvent::ToolTip, at, files.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(files.viewport(), &help);
+    }
+
     media::MediaPlayer *component() { return static_cast<media::MediaPlayer *>(m_window->ActiveMovie1); }
 
     void select(const QString &name)

@@ -4,7 +4,9 @@
 // FUSE library): a few files whose reads misbehave as a network mount's can.
 //
 //   stuck.mp3   its reads are never answered: read() waits for as long as the server is up,
-//               as on a network mount that stopped answering
+//               as on a network mount that stopped answering; with answerInterrupts(), a
+//               read the kernel is told to interrupt (a signal) fails with EINTR, as on a
+//               file system that honours signals
 //   broken.mp3  its reads fail with EIO
 //   locked.mp3  opening it is refused with EACCES, even for root
 //
@@ -65,6 +67,8 @@ public:
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+    // Before start(): interrupted reads of stuck.mp3 are answered with EINTR.
+    void answerInterrupts() { m_answerInterrupts = true; }
     // Reads of stuck.mp3 that the kernel has passed on and that wait for an answer.
     int waitingReads() const { return m_waitingReads; }
 
@@ -203,9 +207,13 @@ private:
         case FUSE_FLUSH:
         case FUSE_DESTROY:
             return reply(in.unique, 0);
+        case FUSE_INTERRUPT:
+            // Takes no answer itself; the request it names is answered if so asked.
+            if (m_answerInterrupts)
+                reply(reinterpret_cast<const fuse_interrupt_in *>(body)->unique, EINTR);
+            return;
         case FUSE_FORGET:
         case FUSE_BATCH_FORGET:
-        case FUSE_INTERRUPT:
             return; // these take no answer
         }
         reply(in.unique, ENOSYS);
@@ -215,6 +223,7 @@ private:
     int m_device = -1;
     int m_stop = -1;
     bool m_mounted = false;
+    bool m_answerInterrupts = false;
     std::thread m_server;
     std::atomic<int> m_waitingReads{0};
 };

@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/types.h>
+
 class PrivateSoundServer
 {
 public:
@@ -94,6 +98,20 @@ public:
         m_server.kill();
         m_server.waitForFinished(5000);
     }
+
+    // Ends the server at once and starts a new one on the same socket, as a sound service
+    // that restarts does; empty on success, as for start().
+    QString restart(const QString &sinkName = QStringLiteral("test"))
+    {
+        kill();
+        QFile::remove(m_dir.filePath(QStringLiteral("native")));
+        return start(sinkName);
+    }
+
+    // Stops the server without ending it (SIGSTOP), and lets it go on (SIGCONT): a server
+    // that hangs, its connections open.
+    void freeze() { ::kill(pid_t(m_server.processId()), SIGSTOP); }
+    void thaw() { ::kill(pid_t(m_server.processId()), SIGCONT); }
 
 private:
     QTemporaryDir m_dir;

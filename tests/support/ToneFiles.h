@@ -56,6 +56,20 @@ inline QByteArray toneMp3(double seconds, const QStringList &lameArguments = {})
 }
 
 // Root mean square of signed 16-bit little-endian samples, as a fraction of full scale.
+// The sound behind an ID3 version 2.4 tag holding only a title frame (UTF-8), of any size:
+// tagging programs take the title as an argument, which cannot hold megabytes.
+inline QByteArray withId3Title(const QByteArray &title, const QByteArray &sound)
+{
+    const auto syncSafe = [](quint32 n) {
+        QByteArray bytes(4, '\0');
+        for (int i = 3; i >= 0; --i, n >>= 7)
+            bytes[i] = char(n & 0x7f);
+        return bytes;
+    };
+    const QByteArray frame = "TIT2" + syncSafe(quint32(title.size() + 1)) + QByteArray(2, '\0') + '\x03' + title;
+    return "ID3" + QByteArray("\x04\x00\x00", 3) + syncSafe(quint32(frame.size())) + frame + sound;
+}
+
 inline double rms(const QByteArray &samples)
 {
     const qsizetype count = samples.size() / 2;
