@@ -214,6 +214,10 @@ void TestWindowManagersX11::introIsCentredAndDeafToCloseRequests()
 void TestWindowManagersX11::guideHasNoFrameAndNoTaskbarEntry()
 {
     QVERIFY(!m_guide.isEmpty());
+    // Where the manager puts a window that asks for no place differs between managers.
+    const QRect placed = m_x->geometry(m_guide);
+    qInfo("%s placed the guide at %d,%d; %s", qPrintable(m_manager), placed.x(), placed.y(),
+          qPrintable(property(m_guide, "_NET_FRAME_EXTENTS").trimmed()));
     verifyBare(m_guide);
 }
 

@@ -107,13 +107,14 @@ private:
     // until it has taken over the screen; false when it is unknown, missing or did not.
     bool startWindowManager(const QString &name)
     {
-        struct Command { const char *name; QStringList arguments; bool needsSessionBus; };
+        struct Command { const char *name; QStringList arguments; bool needsSessionBus; const char *compositingOff; };
         // xfwm4 reads its settings from a settings service on the session bus, without which
-        // it ends at once; the others need none.
+        // it ends at once; kwin_x11 starts its global shortcuts (Alt+F4) through the bus.
         const Command commands[] = {
-            {"openbox", {}, false},
-            {"metacity", {QStringLiteral("--compositor=none")}, false},
-            {"xfwm4", {QStringLiteral("--compositor=off")}, true},
+            {"openbox", {}, false, nullptr},
+            {"metacity", {QStringLiteral("--compositor=none")}, false, nullptr},
+            {"xfwm4", {QStringLiteral("--compositor=off")}, true, nullptr},
+            {"kwin_x11", {}, true, "KWIN_COMPOSE=N"},
         };
         const Command *command = nullptr;
         for (const Command &c : commands)
@@ -127,8 +128,15 @@ private:
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.insert(QStringLiteral("HOME"), m_windowManagerHome.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_windowManagerHome.path());
-        for (const char *folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            env.remove(QString::fromLatin1(folder));
+        // Neither the tests' folders nor their Qt platform (the helpers a window manager
+        // starts must reach this display).
+        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "QT_QPA_PLATFORM",
+                                     "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(variable));
+        if (command->compositingOff) {
+            const QStringList variable = QString::fromLatin1(command->compositingOff).split(QLatin1Char('='));
+            env.insert(variable.at(0), variable.at(1));
+        }
         if (command->needsSessionBus) {
             m_windowManagerBus = std::make_unique<PrivateSessionBus>();
             const QString problem = m_windowManagerBus->start(env);
