@@ -11,11 +11,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <unistd.h>
+
 class PrivateSessionBus
 {
 public:
     ~PrivateSessionBus()
     {
+        // The daemon leads a process group of its own, which the services it started belong
+        // to: they go with it rather than outlive the test.
+        if (m_daemon.processId() > 0)
+            ::kill(-pid_t(m_daemon.processId()), SIGTERM);
         m_daemon.terminate();
         if (!m_daemon.waitForFinished(5000))
             m_daemon.kill();
@@ -32,6 +40,7 @@ public:
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
         m_daemon.setProcessEnvironment(environment);
+        m_daemon.setChildProcessModifier([] { ::setpgid(0, 0); });
         m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
         m_daemon.setStandardErrorFile(QProcess::nullDevice()); // it warns that it may not raise its file limit
         m_daemon.start(QStringLiteral("dbus-daemon"),
