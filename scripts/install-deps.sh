@@ -18,6 +18,8 @@ test_packages=(
   # a real X server under a window manager, a private sound server, a private session bus
   # with gdbus as the desktop's media controls
   xvfb xauth xdotool x11-utils imagemagick openbox pulseaudio pulseaudio-utils
+  # the window managers of other desktops, which the window tests also run under
+  metacity xfwm4 kwin-x11
   # the desktop's accessibility client on a private session bus
   dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi libglib2.0-bin
   # fuzzing

@@ -46,15 +46,34 @@ Qt::MouseButtons heldButtons(const QMouseEvent *event, const Form *window)
     return known == Qt::NoButton ? known : known | heldPointerButtons(window);
 }
 
-MouseArgs mouseArgs(const QMouseEvent *event, const Form *window, bool pressOrRelease)
+MouseArgs mouseArgs(const QMouseEvent *event, const Form *window, bool pressOrRelease, QPointF position)
 {
     MouseArgs args;
     // A press or release names the button that changed; a move, all buttons held.
     args.Button = buttonMask(pressOrRelease ? Qt::MouseButtons(event->button()) : heldButtons(event, window));
     args.Shift = shiftMask(event->modifiers());
-    args.X = window->fromPixels(float(event->position().x()));
-    args.Y = window->fromPixels(float(event->position().y()));
+    args.X = window->fromPixels(float(position.x()));
+    args.Y = window->fromPixels(float(position.y()));
     return args;
+}
+
+void deliverMouseAt(const MouseHandler &handler, QMouseEvent *event, const Form *window,
+                    bool pressOrRelease, QPointF position)
+{
+    event->accept();
+    if (!handler)
+        return;
+    const MouseArgs args = mouseArgs(event, window, pressOrRelease, position);
+    runHandler(window, [&] { handler(args); });
+}
+
+// The pointer relative to where the window has been moved to. The event's own position is
+// reckoned by the X server from where the window manager has put the window so far: during a
+// quick drag that lags behind the moves already asked for, and a handler that moves the
+// window by it would count a step again. The pointer's place on the screen does not lag.
+QPointF positionInMovedWindow(const QMouseEvent *event, const Form *window)
+{
+    return event->globalPosition() - QPointF(window->pos());
 }
 
 } // namespace
@@ -62,11 +81,7 @@ MouseArgs mouseArgs(const QMouseEvent *event, const Form *window, bool pressOrRe
 void deliverMouse(const MouseHandler &handler, QMouseEvent *event, const Form *window,
                   bool pressOrRelease)
 {
-    event->accept();
-    if (!handler)
-        return;
-    const MouseArgs args = mouseArgs(event, window, pressOrRelease);
-    runHandler(window, [&] { handler(args); });
+    deliverMouseAt(handler, event, window, pressOrRelease, event->position());
 }
 
 Form::Form(int clientWidthTwips, int clientHeightTwips)
@@ -240,9 +255,20 @@ void Form::paintEvent(QPaintEvent *event)
         p.drawImage(r.topLeft(), m_surface, r);
 }
 
-void Form::mousePressEvent(QMouseEvent *event) { deliverMouse(onMouseDown, event, this, true); }
-void Form::mouseMoveEvent(QMouseEvent *event) { deliverMouse(onMouseMove, event, this, false); }
-void Form::mouseReleaseEvent(QMouseEvent *event) { deliverMouse(onMouseUp, event, this, true); }
+void Form::mousePressEvent(QMouseEvent *event)
+{
+    deliverMouseAt(onMouseDown, event, this, true, positionInMovedWindow(event, this));
+}
+
+void Form::mouseMoveEvent(QMouseEvent *event)
+{
+    deliverMouseAt(onMouseMove, event, this, false, positionInMovedWindow(event, this));
+}
+
+void Form::mouseReleaseEvent(QMouseEvent *event)
+{
+    deliverMouseAt(onMouseUp, event, this, true, positionInMovedWindow(event, this));
+}
 
 void Form::closeEvent(QCloseEvent *event)
 {

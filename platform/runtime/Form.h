@@ -110,9 +110,10 @@ private:
     QString m_accessibleDescription;
 };
 
-// Takes a mouse event that `receiver`, a control of `window` or the window itself, received,
-// and runs the handler (if any) with the event's arguments: in the window's unit, relative to
-// the receiver. `pressOrRelease` tells a press or release from a move.
+// Takes a mouse event that a control of `window` received, and runs the handler (if any) with
+// the event's arguments: in the window's unit, relative to the control. `pressOrRelease` tells
+// a press or release from a move. (The window's own events are placed from the pointer's
+// position on the screen; see Form.cpp.)
 void deliverMouse(const MouseHandler &handler, QMouseEvent *event, const Form *window,
                   bool pressOrRelease);
 

@@ -11,25 +11,36 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <unistd.h>
+
 class PrivateSessionBus
 {
 public:
     ~PrivateSessionBus()
     {
+        // The daemon leads a process group of its own, which the services it started belong
+        // to: they go with it rather than outlive the test.
+        if (m_daemon.processId() > 0)
+            ::kill(-pid_t(m_daemon.processId()), SIGTERM);
         m_daemon.terminate();
         if (!m_daemon.waitForFinished(5000))
             m_daemon.kill();
         m_daemon.waitForFinished(5000);
     }
 
-    // Starts the bus; empty on success, otherwise why it cannot run here (for QSKIP).
-    QString start()
+    // Starts the bus, its daemon (and the services it starts) in `environment`; empty on
+    // success, otherwise why it cannot run here (for QSKIP).
+    QString start(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
         for (const char *tool : {"dbus-daemon", "gdbus"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
+        m_daemon.setProcessEnvironment(environment);
+        m_daemon.setChildProcessModifier([] { ::setpgid(0, 0); });
         m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
         m_daemon.setStandardErrorFile(QProcess::nullDevice()); // it warns that it may not raise its file limit
         m_daemon.start(QStringLiteral("dbus-daemon"),

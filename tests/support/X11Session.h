@@ -69,6 +69,23 @@ public:
                      field("Height"));
     }
 
+    // The place and size of what the window manager put around the window (its frame, the
+    // window's ancestor just below the root); the window's own when it has none.
+    QRect frameGeometry(const QString &windowId) const
+    {
+        const QRegularExpression root(QStringLiteral("Root window id: (0x[0-9a-f]+)"));
+        const QRegularExpression parent(QStringLiteral("Parent window id: (0x[0-9a-f]+)"));
+        QString id = windowId;
+        for (int depth = 0; depth < 8; ++depth) {
+            const QString tree = QString::fromUtf8(run(QStringLiteral("xwininfo"), {"-tree", "-id", id}));
+            const QString up = parent.match(tree).captured(1);
+            if (up.isEmpty() || up == root.match(tree).captured(1))
+                break;
+            id = up;
+        }
+        return geometry(id);
+    }
+
     // A visible window whose name matches the pattern and whose size is `size`, other than
     // those in `except`; looked for every 200 ms until `timeoutMs` passes (0: looked for once)
     // or `owner`, when given, is no longer running. Empty when none turned up.
