@@ -4,6 +4,7 @@
 #include "FindBar_p.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
@@ -89,6 +90,30 @@ void MultiLineTextBox::setVisible(bool visible)
             window(), [window = QPointer<QWidget>(window())] { if (window) refocus(window); },
             Qt::QueuedConnection);
     }
+}
+
+void MultiLineTextBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->source())
+        QPlainTextEdit::dragEnterEvent(event);
+    else
+        event->ignore();
+}
+
+void MultiLineTextBox::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->source())
+        QPlainTextEdit::dragMoveEvent(event);
+    else
+        event->ignore();
+}
+
+void MultiLineTextBox::dropEvent(QDropEvent *event)
+{
+    if (event->source())
+        QPlainTextEdit::dropEvent(event);
+    else
+        event->ignore();
 }
 
 bool MultiLineTextBox::focusNextPrevChild(bool next)

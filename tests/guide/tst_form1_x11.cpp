@@ -7,6 +7,7 @@
 
 #include "PrivateDesktop.h"
 #include "X11Session.h"
+#include "XdndSource.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +26,10 @@ constexpr QSize kGuideSize(570, 378);
 constexpr QRect kPane(296, 112, 209, 177);
 constexpr QRect kSidesHotspot(24, 192, 89, 25);
 constexpr QPoint kMusicHotspot(80, 276);
+constexpr QRect kMusicButton(24, 264, 113, 25);
+constexpr QRect kPlayerButton(32, 296, 185, 25);
+// The topic buttons and their surroundings.
+constexpr QRect kTopicColumn(0, 100, 240, 230);
 constexpr QPoint kCloseHotspot(552, 12);
 constexpr QPoint kMinimiseHotspot(532, 16);
 // The walkthrough pane without its scroll bar and edge.
@@ -66,6 +71,9 @@ private slots:
     void themeMusicReachesTheDesktopPlayer();
     void minimiseWarningHasACloseButtonOnly();
     void findingInThePaneFromTheKeyboard();
+    void focusFrameOnlyFromTheKeyboard();
+    void panesRefuseDropsFromOtherPrograms_data();
+    void panesRefuseDropsFromOtherPrograms();
     void closeHotspotEndsTheProgram();
 
 private:
@@ -322,6 +330,73 @@ void TestForm1X11::findingInThePaneFromTheKeyboard()
     xdotool({"key", "Escape"});
     QThread::msleep(300);
     QVERIFY(highlighted(screen(pane)) >= 50);
+}
+
+// The pixels along the inside edge of a rectangle, `width` deep, and those within.
+QList<QPoint> edge(const QRect &r, int width)
+{
+    QList<QPoint> points;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (!r.adjusted(width, width, -width, -width).contains(x, y))
+                points.append(QPoint(x, y));
+    return points;
+}
+
+// The focus frame is the keyboard's alone: a button that the mouse pressed shows the skin as
+// it always did, one that Tab or an arrow reached has a frame in the highlight colour (the
+// colour of the pane's selection) along its edge and the skin within, and the frame goes
+// with the focus.
+void TestForm1X11::focusFrameOnlyFromTheKeyboard()
+{
+    const QImage normal = face(WUXIA_GUIDE_SKIN);
+    const auto topicColumn = [&] { return screen(geometry()).copy(kTopicColumn); };
+    const auto framed = [&](const QRect &button) {
+        const QImage shot = screen(geometry());
+        for (const QPoint &p : edge(button, 2))
+            if (highlighted(shot.copy(QRect(p, QSize(1, 1)))) != 1)
+                return false;
+        const QRect inside = button.adjusted(2, 2, -2, -2);
+        return differingPixels(shot.copy(inside), normal.copy(inside)) == 0;
+    };
+
+    pointerTo(kSidesHotspot.center());
+    xdotool({"click", "1"});
+    QThread::msleep(300);
+    QCOMPARE(differingPixels(topicColumn(), normal.copy(kTopicColumn)), 0);
+
+    xdotool({"key", "shift+Tab"});
+    QTRY_VERIFY_WITH_TIMEOUT(framed(kPlayerButton), 5000);
+    xdotool({"key", "Up"});
+    QTRY_VERIFY_WITH_TIMEOUT(framed(kMusicButton), 5000);
+    QCOMPARE(differingPixels(screen(geometry()).copy(kPlayerButton), normal.copy(kPlayerButton)), 0);
+
+    // Tab on to the pane: no frame is left.
+    xdotool({"key", "Tab", "Tab"});
+    QTRY_COMPARE_WITH_TIMEOUT(differingPixels(topicColumn(), normal.copy(kTopicColumn)), 0, 5000);
+}
+
+void TestForm1X11::panesRefuseDropsFromOtherPrograms_data()
+{
+    QTest::addColumn<XdndSource::Offer>("offer");
+    QTest::newRow("a file") << XdndSource::Offer{"text/uri-list", "file:///tmp/%E6%AD%8C.mp3\r\n"};
+    QTest::newRow("text") << XdndSource::Offer{"text/plain;charset=utf-8", "拖进来的字"};
+}
+
+// A file manager's or another program's drop is refused where the pointer is, and the pane's
+// text stays as it was.
+void TestForm1X11::panesRefuseDropsFromOtherPrograms()
+{
+    QFETCH(XdndSource::Offer, offer);
+    XdndSource source(m_x->display());
+    QVERIFY(source.isConnected());
+    const QRect pane = kPaneText.translated(geometry().topLeft());
+    const QImage before = screen(pane);
+    const XdndSource::Answer answer = source.drag(m_window.toUInt(), pane.center(), {offer}, true);
+    QVERIFY2(answer.answered, "the guide did not answer the drag");
+    QVERIFY(!answer.accepts);
+    QTest::qWait(300);
+    QCOMPARE(differingPixels(screen(pane), before), 0);
 }
 
 void TestForm1X11::closeHotspotEndsTheProgram()

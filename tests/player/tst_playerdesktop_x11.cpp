@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -224,6 +226,22 @@ void TestPlayerDesktopX11::raiseBringsThePlayerToTheFront()
     QCOMPARE(m_x->run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed(), m_guide.toLatin1());
     QVERIFY(!m_bus.call(kName, kPath, "org.mpris.MediaPlayer2.Raise").isNull());
     QTRY_COMPARE_WITH_TIMEOUT(m_x->run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed(), m_player.toLatin1(), 5000);
+
+    // A minimised player comes back, from the desktop's Raise and from the guide's button.
+    const auto wmState = [&] {
+        return QString::fromLatin1(m_x->run(QStringLiteral("xprop"), {"-id", m_player, "WM_STATE"}));
+    };
+    const std::function<void()> raises[] = {
+        [&] { QVERIFY(!m_bus.call(kName, kPath, "org.mpris.MediaPlayer2.Raise").isNull()); },
+        [&] { m_x->clickAt(m_x->geometry(m_guide).topLeft() + kPlayerHotspotInGuide); },
+    };
+    for (const auto &raise : raises) {
+        m_x->run(QStringLiteral("xdotool"), {"windowminimize", "--sync", m_player});
+        QTRY_VERIFY_WITH_TIMEOUT(wmState().contains(QStringLiteral("Iconic")), 5000);
+        raise();
+        QTRY_VERIFY_WITH_TIMEOUT(wmState().contains(QStringLiteral("Normal")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_x->run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed(), m_player.toLatin1(), 5000);
+    }
     // The music plays on, and Stop from the desktop silences it.
     QVERIFY(!m_bus.call(kName, kPath, kPlayerInterface + ".Stop").isNull());
     QTRY_COMPARE(property(kPlayerInterface, "PlaybackStatus"), QStringLiteral("(<'Stopped'>,)\n"));

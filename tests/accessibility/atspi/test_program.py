@@ -7,10 +7,14 @@ and hidden controls stay out of the tree.
     WUXIA_PROGRAM=build/bin/wuxia-companion python3 -m unittest test_program
 """
 
+import math
 import os
 import re
+import struct
+import subprocess
 import sys
 import unittest
+import wave
 
 import session
 from session import children, has_state, named, press, pump, wait_for
@@ -45,6 +49,19 @@ def painted_texts(module_name):
     return runs
 
 
+def tone_mp3(path, seconds=20):
+    """A 440 Hz tone at half scale, made into an MP3 by lame."""
+    wav = path + ".wav"
+    with wave.open(wav, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(44100)
+        w.writeframes(b"".join(struct.pack("<h", int(16383 * math.sin(2 * math.pi * 440 * i / 44100)))
+                               for i in range(44100)) * seconds)
+    subprocess.run(["lame", "--quiet", "-b", "128", wav, path], check=True)
+    os.remove(wav)
+
+
 def compact(text):
     return re.sub(r"\s", "", text)
 
@@ -73,6 +90,12 @@ class ProgramTest(unittest.TestCase):
         s = self.session
         env, self.received = s.private_desktop(self.id().rsplit(".", 1)[-1])
         s.events.clear()
+        if self.id().endswith("test_keys_alone_reach_every_button"):
+            env.update(s.sound_server())
+            music = os.path.join(s.folder.name, "music")
+            os.makedirs(music, exist_ok=True)
+            tone_mp3(os.path.join(music, "tone.mp3"))
+            self.addCleanup(os.remove, os.path.join(music, "tone.mp3"))
         s.start_program(env)
         self.app = s.application()
 
@@ -266,6 +289,70 @@ class ProgramTest(unittest.TestCase):
                 self.assertNotEqual(now, before)
                 self.assertEqual(pane.get_caret_offset(), 0)
                 before = now
+
+    def test_keys_alone_reach_every_button(self):
+        """From the start, with keys alone: round the buttons, open a topic, open the player,
+        play a file there and hear it, come back and close the program."""
+        s = self.session
+        s.events.clear()
+        guide = self.guide()
+        key = lambda *names: s.x("xdotool", "key", "--delay", "50", *names)
+        said = lambda: [name for kind, name in s.events if kind == "focus:"]
+
+        def focus_lands(name):
+            wait_for(lambda: said() and said()[-1] == name,
+                     "the focus on %s (heard: %s)" % (name, said()[-3:]))
+            control = named(guide, name)
+            self.assertTrue(has_state(control, Atspi.StateType.FOCUSABLE), name)
+            self.assertTrue(has_state(control, Atspi.StateType.FOCUSED), name)
+
+        walkthrough = named(guide, WALKTHROUGH_PANE).get_text(0, -1)
+        # Tab goes round the buttons in reading order and back to the pane; Shift+Tab back.
+        for name in GUIDE_BUTTONS + [WALKTHROUGH_PANE]:
+            key("Tab")
+            focus_lands(name)
+        key("shift+Tab")
+        focus_lands("沧澜版音乐播放器")
+        # The arrows go to the neighbouring button; Return presses it, as a click does.
+        for arrow, name in (("Up", "主题音乐欣赏"), ("Up", "官方秘籍"), ("Down", "主题音乐欣赏"),
+                            ("Up", "官方秘籍"), ("Up", "游戏BUG"), ("Up", "支线剧情"),
+                            ("Up", "官方攻略"), ("Up", "结局分析")):
+            key(arrow)
+            focus_lands(name)
+        key("Return")
+        topic = wait_for(lambda: named(guide, TOPIC_PANE, Atspi.Role.TEXT), TOPIC_PANE)
+        self.assertIn("结局", topic.get_text(0, 200))
+        for arrow, name in (("Up", "赚钱大法"), ("Up", "帮助"), ("Right", "最小化"),
+                            ("Right", "关闭"), ("Left", "最小化"), ("Left", "帮助")):
+            key(arrow)
+            focus_lands(name)
+        # Tab in a pane moves on and types nothing.
+        key("shift+Tab")
+        focus_lands(TOPIC_PANE)
+        key("Tab")
+        focus_lands("帮助")
+        self.assertEqual(named(guide, WALKTHROUGH_PANE).get_text(0, -1), walkthrough)
+
+        # Space on the player's button opens the player, which has the focus on its drive list.
+        key("shift+Tab", "shift+Tab")
+        focus_lands("沧澜版音乐播放器")
+        key("space")
+        player = s.window(PLAYER)
+        wait_for(lambda: has_state(named(player, "磁盘"), Atspi.StateType.FOCUSED), "the drive list")
+        # The file list: the tone, chosen and played with Return.
+        key("Tab", "Down", "Return")
+        path_box = named(player, "档名：", Atspi.Role.TEXT)
+        wait_for(lambda: path_box.get_text(0, -1).endswith("tone.mp3"), "the tone in the path box")
+        wait_for(lambda: s.loudness_at_sink() > 0.2, "the tone at the sink")
+        key("alt+e")
+        wait_for(lambda: self.session.x_window(PLAYER) is None, "the player to close")
+        focus_lands("沧澜版音乐播放器")
+        self.assertLess(s.loudness_at_sink(), 0.01)
+        for name in reversed(GUIDE_BUTTONS[2:-1]):
+            key("shift+Tab")
+            focus_lands(name)
+        key("Return")
+        self.assertEqual(s.app_process.wait(30), 0)
 
     def test_player_reads_in_the_order_shown_and_hides_nothing(self):
         guide = self.guide()
