@@ -157,10 +157,10 @@ void Label::keyPressEvent(QKeyEvent *event)
     }
 }
 
-// The nearest keyboard-reachable hotspot in the key's direction: its centre lies beyond this
-// one's, and the gap between the two across the direction (none where they overlap) is no
-// wider than the way along it. A gap across counts double, so a button in line wins over a
-// nearer one off to the side.
+// The nearest keyboard-reachable hotspot in the key's direction, whose centre lies beyond
+// this one's. The gap between the two across the direction (none where they overlap) counts
+// double, so a button in line wins over a nearer one off to the side; from the top of a column
+// Up still reaches the title bar.
 Label *Label::neighbour(int key) const
 {
     const bool horizontal = key == Qt::Key_Left || key == Qt::Key_Right;
@@ -178,7 +178,7 @@ Label *Label::neighbour(int key) const
         const int gap = horizontal
             ? std::max({0, to.top() - from.bottom(), from.top() - to.bottom()})
             : std::max({0, to.left() - from.right(), from.left() - to.right()});
-        if (along <= 0 || gap > along)
+        if (along <= 0)
             continue;
         const int cost = along + 2 * gap;
         if (!best || cost < bestCost) {

@@ -80,7 +80,9 @@ void MultiLineTextBox::setVisible(bool visible)
 {
     const QWidget *focused = window()->focusWidget();
     const bool hadFocus = !visible && hasFocus();
+    m_hiding = !visible;
     QPlainTextEdit::setVisible(visible);
+    m_hiding = false;
     if (visible && focused && focused != this && !focused->isVisible()) {
         // One focus event, for the pane the user now sees: Qt left the focus on the hidden
         // one, and clearing it would announce that one instead.
@@ -118,6 +120,9 @@ void MultiLineTextBox::dropEvent(QDropEvent *event)
 
 bool MultiLineTextBox::focusNextPrevChild(bool next)
 {
+    // Qt moves the focus on from a pane it hides; the pane shown in its place takes it instead.
+    if (m_hiding)
+        return true;
     QPlainTextEdit::focusNextPrevChild(next);
     return true;
 }

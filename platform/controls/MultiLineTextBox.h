@@ -62,6 +62,7 @@ private:
     FindBar *m_findBar;
     int m_zoomLevel;
     int m_wheelAngle = 0;
+    bool m_hiding = false;
 };
 
 } // namespace controls

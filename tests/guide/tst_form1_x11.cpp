@@ -378,25 +378,32 @@ void TestForm1X11::focusFrameOnlyFromTheKeyboard()
 
 void TestForm1X11::panesRefuseDropsFromOtherPrograms_data()
 {
-    QTest::addColumn<XdndSource::Offer>("offer");
-    QTest::newRow("a file") << XdndSource::Offer{"text/uri-list", "file:///tmp/%E6%AD%8C.mp3\r\n"};
-    QTest::newRow("text") << XdndSource::Offer{"text/plain;charset=utf-8", "拖进来的字"};
+    // As a file manager offers a file: its URI, and its path as text.
+    QTest::addColumn<QList<XdndSource::Offer>>("offers");
+    QTest::newRow("a file") << QList<XdndSource::Offer>{{"text/uri-list", "file:///tmp/%E6%AD%8C.mp3\r\n"},
+                                                        {"text/plain", "/tmp/歌.mp3"}};
+    QTest::newRow("text") << QList<XdndSource::Offer>{{"text/plain", "拖进来的字"}};
 }
 
 // A file manager's or another program's drop is refused where the pointer is, and the pane's
 // text stays as it was.
 void TestForm1X11::panesRefuseDropsFromOtherPrograms()
 {
-    QFETCH(XdndSource::Offer, offer);
+    QFETCH(QList<XdndSource::Offer>, offers);
     XdndSource source(m_x->display());
     QVERIFY(source.isConnected());
+    // The focus on a button: no caret blinks in the pane.
+    xdotool({"key", "shift+Tab"});
+    QThread::msleep(300);
     const QRect pane = kPaneText.translated(geometry().topLeft());
     const QImage before = screen(pane);
-    const XdndSource::Answer answer = source.drag(m_window.toUInt(), pane.center(), {offer}, true);
+    const XdndSource::Answer answer = source.drag(m_window.toUInt(), pane.center(), offers, true);
     QVERIFY2(answer.answered, "the guide did not answer the drag");
     QVERIFY(!answer.accepts);
     QTest::qWait(300);
-    QCOMPARE(differingPixels(screen(pane), before), 0);
+    // Typed text would change hundreds of pixels; a caret, were there one, a few.
+    const int changed = differingPixels(screen(pane), before);
+    QVERIFY2(changed < 40, qPrintable(QString::number(changed)));
 }
 
 void TestForm1X11::closeHotspotEndsTheProgram()

@@ -80,7 +80,7 @@ class ProgramTest(unittest.TestCase):
         Atspi = session.Atspi
         # Follows the focus and the states as a screen reader does; a control that Qt kept in
         # the tree after it went away would answer with a warning on stderr.
-        cls.session.listen("focus:", "object:state-changed")
+        cls.session.listen("focus:", "object:state-changed", "object:text-caret-moved")
 
     @classmethod
     def tearDownClass(cls):
@@ -126,9 +126,10 @@ class ProgramTest(unittest.TestCase):
         self.assertTrue(answered, "the press on %s did not answer" % name)
 
     def open_message_box(self):
-        """The program's open message box (an alert window), or None."""
+        """The program's open message box (an alert, or a dialog for information), or None."""
         for window in children(self.app):
-            if window.get_role() == Atspi.Role.ALERT and has_state(window, Atspi.StateType.SHOWING):
+            if (window.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG)
+                    and has_state(window, Atspi.StateType.SHOWING)):
                 return window
         return None
 
@@ -216,12 +217,15 @@ class ProgramTest(unittest.TestCase):
         guide = self.guide()
         guide_x = s.x_window("Form1")
         guide_rect = s.x_geometry(guide_x)
-        # (button, the box's title, closed by the keyboard or by the screen reader's press)
-        for name, title, by_keyboard in (("帮助", "帮助", True), ("最小化", "注意", False)):
+        # (button, the box's title, its role: the help is information, not a warning; closed
+        # by the keyboard or by the screen reader's press)
+        for name, title, role, by_keyboard in (("帮助", "帮助", Atspi.Role.DIALOG, True),
+                                               ("最小化", "注意", Atspi.Role.ALERT, False)):
             with self.subTest(button=name):
                 self.press_answers(self.button(guide, name), name)
                 box = self.message_box()
                 self.assertEqual(box.get_name(), title)
+                self.assertEqual(box.get_role(), role)
                 box_x = wait_for(lambda: s.x_window(title), "the box's X window")
                 self.assertEqual(s.x_transient_for(box_x), guide_x)
                 # Placed over the guide window.
@@ -353,6 +357,27 @@ class ProgramTest(unittest.TestCase):
             focus_lands(name)
         key("Return")
         self.assertEqual(s.app_process.wait(30), 0)
+
+    def test_line_boxes_say_their_focus_before_their_caret(self):
+        """A screen reader hears of the focus on the path box and on the find field before
+        anything else of them: told of the caret first, it says nothing."""
+        s = self.session
+        guide = self.guide()
+        news = ("focus:", "object:state-changed:focused", "object:text-caret-moved")
+        first_news = lambda name: next((kind for kind, said in s.events
+                                        if said == name and kind in news), None)
+        focused = lambda name: "focus:" in [kind for kind, said in s.events if said == name]
+        s.x("xdotool", "key", "ctrl+f")
+        wait_for(lambda: focused("查找"), "the find field's focus")
+        self.assertEqual(first_news("查找"), "object:state-changed:focused")
+        s.x("xdotool", "key", "Escape")
+
+        self.press_answers(self.button(guide, "沧澜版音乐播放器"), "沧澜版音乐播放器")
+        player = s.window(PLAYER)
+        wait_for(lambda: has_state(named(player, "磁盘"), Atspi.StateType.FOCUSED), "the drive list")
+        s.x("xdotool", "key", "--delay", "100", "Tab", "Tab", "Tab")
+        wait_for(lambda: focused("档名："), "the path box's focus")
+        self.assertEqual(first_news("档名："), "object:state-changed:focused")
 
     def test_player_reads_in_the_order_shown_and_hides_nothing(self):
         guide = self.guide()
