@@ -144,6 +144,7 @@ class Session:
         finally:
             recorder.kill()
             recorder.wait(5)
+            recorder.stdout.close()
         values = memoryview(samples[:len(samples) // 2 * 2]).cast("h")
         return (sum(v * v for v in values) / max(len(values), 1)) ** 0.5 / 32768
 

@@ -310,7 +310,6 @@ class ProgramTest(unittest.TestCase):
             self.assertTrue(has_state(control, Atspi.StateType.FOCUSABLE), name)
             self.assertTrue(has_state(control, Atspi.StateType.FOCUSED), name)
 
-        walkthrough = named(guide, WALKTHROUGH_PANE).get_text(0, -1)
         # Tab goes round the buttons in reading order and back to the pane; Shift+Tab back.
         for name in GUIDE_BUTTONS + [WALKTHROUGH_PANE]:
             key("Tab")
@@ -325,7 +324,8 @@ class ProgramTest(unittest.TestCase):
             focus_lands(name)
         key("Return")
         topic = wait_for(lambda: named(guide, TOPIC_PANE, Atspi.Role.TEXT), TOPIC_PANE)
-        self.assertIn("结局", topic.get_text(0, 200))
+        endings = topic.get_text(0, -1)
+        self.assertIn("结局", endings[:200])
         for arrow, name in (("Up", "赚钱大法"), ("Up", "帮助"), ("Right", "最小化"),
                             ("Right", "关闭"), ("Left", "最小化"), ("Left", "帮助")):
             key(arrow)
@@ -335,7 +335,7 @@ class ProgramTest(unittest.TestCase):
         focus_lands(TOPIC_PANE)
         key("Tab")
         focus_lands("帮助")
-        self.assertEqual(named(guide, WALKTHROUGH_PANE).get_text(0, -1), walkthrough)
+        self.assertEqual(named(guide, TOPIC_PANE).get_text(0, -1), endings)
 
         # Space on the player's button opens the player, which has the focus on its drive list.
         key("shift+Tab", "shift+Tab")
@@ -357,6 +357,7 @@ class ProgramTest(unittest.TestCase):
             focus_lands(name)
         key("Return")
         self.assertEqual(s.app_process.wait(30), 0)
+        print("  focus heard along the walk: " + " > ".join(said()), file=sys.stderr)
 
     def test_line_boxes_say_their_focus_before_their_caret(self):
         """A screen reader hears of the focus on the path box and on the find field before
