@@ -1,8 +1,9 @@
 // The real program on its own X server with a window manager: the guide window's size, that
 // it has no frame and no task-bar entry, the pressed look on the screen, a drag by the
 // background, the theme music reaching the desktop's MP3 handler, the minimise warning with a
-// close button only, finding in the pane from the keyboard, and the close hotspot ending the
-// program. The desktop is private: its only MP3 handler is a script that keeps a copy of
+// close button only, finding in the pane from the keyboard, the focus frame of the painted
+// buttons from the keyboard alone, drops from another program refused on the pane, and the
+// close hotspot ending the program. The desktop is private: its only MP3 handler is a script that keeps a copy of
 // the file it is given.
 
 #include "PrivateDesktop.h"

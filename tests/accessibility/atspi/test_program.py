@@ -2,7 +2,8 @@
 and a keyboard user meet it: every painted button answers its press at once, message boxes
 belong to the window that raised them and give the focus back to it, the pane shown after a
 topic button takes the focus, every window and control has a name a person understands,
-and hidden controls stay out of the tree.
+hidden controls stay out of the tree, keys alone reach every painted button of the guide and
+play a file in the player, and line boxes say their focus before their caret.
 
     WUXIA_PROGRAM=build/bin/wuxia-companion python3 -m unittest test_program
 """
