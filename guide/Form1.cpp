@@ -25,9 +25,9 @@ using enum controls::ControlKind;
 // frosted panel; the hotspots lie over the painted buttons, and touching hotspots share a
 // one-pixel seam, which belongs to the one stacked in front. The labels lie behind every
 // control that has a window of its own; among the hotspots the later one wins a shared seam:
-// help over minimise over close, and each topic hotspot over the one above it. Only the
-// panes and the (hidden) buttons can take the focus. Screen readers read the title bar left
-// to right, the topic buttons top down, then the pane.
+// help over minimise over close, and each topic hotspot over the one above it. Screen
+// readers read the title bar left to right, the topic buttons top down, then the pane; the
+// Tab key goes the same way round from the shown pane, which has the focus at start.
 constexpr controls::ControlRow kLayout[] = {
     // name         kind           rect (twips)                shown  tab stack read  text
     {u"Picture1",   PictureHolder, {-7800, 5160, 8535, 5655},  false,  9, 20, -1, {}},
@@ -41,18 +41,18 @@ constexpr controls::ControlRow kLayout[] = {
     {u"Command5",   CommandButton, {1920, 3120, 1215, 375},    false,  6, 17, -1, u"Command5"},
     {u"Command6",   CommandButton, {1920, 3480, 1215, 375},    false,  7, 18, -1, u"Command6"},
     {u"Command7",   CommandButton, {2160, 3840, 975, 375},     false,  8, 19, -1, u"Command7"},
-    {u"Command8",   CommandButton, {3240, 4440, 975, 375},     false, 21, 22, -1, u"Command8"},
-    {u"Label2",     Hotspot,       {8160, 0, 255, 375},        true,  11,  0,  2, u"关闭"},
-    {u"Label3",     Hotspot,       {7800, 120, 375, 255},      true,  12,  1,  1, u"最小化"},
-    {u"Label4",     Hotspot,       {7440, 0, 375, 375},        true,  13,  2,  0, u"帮助"},
-    {u"Label1(0)",  Hotspot,       {360, 1680, 1335, 375},     true,  14,  3,  3, u"赚钱大法"},
-    {u"Label1(1)",  Hotspot,       {360, 2040, 1335, 375},     true,  15,  4,  4, u"结局分析"},
-    {u"Label1(2)",  Hotspot,       {360, 2400, 1335, 375},     true,  16,  5,  5, u"官方攻略"},
-    {u"Label1(3)",  Hotspot,       {360, 2880, 1335, 375},     true,  17,  6,  6, u"支线剧情"},
-    {u"Label1(4)",  Hotspot,       {360, 3240, 1335, 375},     true,  18,  7,  7, u"游戏BUG"},
-    {u"Label1(5)",  Hotspot,       {360, 3600, 1335, 375},     true,  19,  8,  8, u"官方秘籍"},
-    {u"Label1(6)",  Hotspot,       {360, 3960, 1695, 375},     true,  20,  9,  9, u"主题音乐欣赏"},
-    {u"Label1(7)",  Hotspot,       {480, 4440, 2775, 375},     true,  22, 10, 10, u"沧澜版音乐播放器"},
+    {u"Command8",   CommandButton, {3240, 4440, 975, 375},     false, 22, 22, -1, u"Command8"},
+    {u"Label2",     KeyHotspot,    {8160, 0, 255, 375},        true,  13,  0,  2, u"关闭"},
+    {u"Label3",     KeyHotspot,    {7800, 120, 375, 255},      true,  12,  1,  1, u"最小化"},
+    {u"Label4",     KeyHotspot,    {7440, 0, 375, 375},        true,  11,  2,  0, u"帮助"},
+    {u"Label1(0)",  KeyHotspot,    {360, 1680, 1335, 375},     true,  14,  3,  3, u"赚钱大法"},
+    {u"Label1(1)",  KeyHotspot,    {360, 2040, 1335, 375},     true,  15,  4,  4, u"结局分析"},
+    {u"Label1(2)",  KeyHotspot,    {360, 2400, 1335, 375},     true,  16,  5,  5, u"官方攻略"},
+    {u"Label1(3)",  KeyHotspot,    {360, 2880, 1335, 375},     true,  17,  6,  6, u"支线剧情"},
+    {u"Label1(4)",  KeyHotspot,    {360, 3240, 1335, 375},     true,  18,  7,  7, u"游戏BUG"},
+    {u"Label1(5)",  KeyHotspot,    {360, 3600, 1335, 375},     true,  19,  8,  8, u"官方秘籍"},
+    {u"Label1(6)",  KeyHotspot,    {360, 3960, 1695, 375},     true,  20,  9,  9, u"主题音乐欣赏"},
+    {u"Label1(7)",  KeyHotspot,    {480, 4440, 2775, 375},     true,  21, 10, 10, u"沧澜版音乐播放器"},
 };
 
 // Where the package object sits; it is never drawn, so nothing uses the place.

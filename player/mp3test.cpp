@@ -172,7 +172,7 @@ runtime::Form *mp3test::load()
 
     // The desktop's media controls and files dropped on the window reach the handlers of the
     // painted buttons.
-    if (const auto *component = qobject_cast<const media::MediaPlayer *>(ActiveMovie1))
+    if (auto *component = qobject_cast<media::MediaPlayer *>(ActiveMovie1))
         new mediacontrols::MediaControls(form, kCaption, *component,
                                          {[this] { Command1_Click(); }, [this] { Command2_Click(); },
                                           [this] { show(); }});

@@ -137,14 +137,15 @@ void FileListBox::listed(const QString &path, const files::FolderReader::Listing
 
 void FileListBox::unreadable(const QString &path, int error, int chosen)
 {
-    reportUnreadableFolder(this, path, error);
-    // Back to the folder listed before, with its entry still chosen.
+    // Back to the folder listed before, with its entry still chosen, before the message: the
+    // list stays drawn under the box.
     m_quiet = true;
     m_model->setHidden(false);
     if (chosen >= 0)
         selectionModel()->setCurrentIndex(m_model->index(chosen),
                                           QItemSelectionModel::ClearAndSelect);
     m_quiet = false;
+    reportUnreadableFolder(this, path, error);
 }
 
 int FileListBox::count() const { return m_model->rowCount(); }

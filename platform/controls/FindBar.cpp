@@ -1,5 +1,7 @@
 #include "FindBar_p.h"
 
+#include "FocusFirst_p.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +25,7 @@ FindBar::FindBar(QPlainTextEdit *pane)
     m_edit->setPlaceholderText(kPlaceholder);
     m_edit->setAccessibleName(kFindName);
     m_edit->installEventFilter(this);
+    sayFocusFirst(m_edit);
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(2, 1, 2, 1);

@@ -20,6 +20,11 @@ namespace controls {
 // painted under it (give it with setAccessibleName, never setCaption, which would draw it)
 // and whose press action runs the click; a label with a caption is static text, and names
 // the control given with setBuddy.
+//
+// A hotspot made reachable by the keyboard is a stop of the Tab key (a mouse press leaves the
+// focus where it is): Space and Return run its click, the arrow keys move the focus to the
+// nearest such hotspot of the window in their direction, and while it holds the keyboard
+// focus a frame in the highlight colour lies along its edge, over the painted button.
 class Label : public QLabel
 {
     Q_OBJECT
@@ -36,6 +41,9 @@ public:
     void setForeColor(std::int32_t color);
     // Pointer shown while the mouse is over the label.
     void setPointer(const QCursor &pointer) { setCursor(pointer); }
+    void setKeyboardReachable();
+
+    static constexpr int FocusFrameWidth = 2;
 
     runtime::MouseHandler onMouseDown;
     runtime::MouseHandler onMouseMove;
@@ -47,8 +55,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    Label *neighbour(int key) const;
+
     runtime::Form *m_window;
     runtime::TwipsRect m_rect;
     std::int16_t m_index;

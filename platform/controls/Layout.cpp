@@ -31,12 +31,15 @@ QWidget *create(runtime::Form *window, const ControlRow &row, const ListSources 
     const QString text = row.text.toString();
     switch (row.kind) {
     case ControlKind::Hotspot:
+    case ControlKind::KeyHotspot:
     case ControlKind::Caption: {
         auto *label = new Label(window, row.rect, std::int16_t(arrayIndex(row.name)));
         if (row.kind == ControlKind::Caption)
             label->setCaption(text);
         else
             label->setAccessibleName(text);
+        if (row.kind == ControlKind::KeyHotspot)
+            label->setKeyboardReachable();
         return label;
     }
     case ControlKind::TextPane: {

@@ -18,6 +18,7 @@ namespace controls {
 // What a row of a window's layout makes.
 enum class ControlKind {
     Hotspot,       // a Label without a caption: the live part of a painted button
+    KeyHotspot,    // a Hotspot that the keyboard reaches too (Label::setKeyboardReachable)
     Caption,       // a Label that shows its text
     TextPane,      // a MultiLineTextBox
     TextBox,       // a one-line TextBox

@@ -4,6 +4,7 @@
 #include "FindBar_p.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
@@ -79,7 +80,9 @@ void MultiLineTextBox::setVisible(bool visible)
 {
     const QWidget *focused = window()->focusWidget();
     const bool hadFocus = !visible && hasFocus();
+    m_hiding = !visible;
     QPlainTextEdit::setVisible(visible);
+    m_hiding = false;
     if (visible && focused && focused != this && !focused->isVisible()) {
         // One focus event, for the pane the user now sees: Qt left the focus on the hidden
         // one, and clearing it would announce that one instead.
@@ -91,8 +94,35 @@ void MultiLineTextBox::setVisible(bool visible)
     }
 }
 
+void MultiLineTextBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->source())
+        QPlainTextEdit::dragEnterEvent(event);
+    else
+        event->ignore();
+}
+
+void MultiLineTextBox::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->source())
+        QPlainTextEdit::dragMoveEvent(event);
+    else
+        event->ignore();
+}
+
+void MultiLineTextBox::dropEvent(QDropEvent *event)
+{
+    if (event->source())
+        QPlainTextEdit::dropEvent(event);
+    else
+        event->ignore();
+}
+
 bool MultiLineTextBox::focusNextPrevChild(bool next)
 {
+    // Qt moves the focus on from a pane it hides; the pane shown in its place takes it instead.
+    if (m_hiding)
+        return true;
     QPlainTextEdit::focusNextPrevChild(next);
     return true;
 }

@@ -46,6 +46,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Text dragged within the program moves or copies as in any editor; whatever comes from
+    // another program (a file from a file manager, text from a browser) is refused.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -57,6 +62,7 @@ private:
     FindBar *m_findBar;
     int m_zoomLevel;
     int m_wheelAngle = 0;
+    bool m_hiding = false;
 };
 
 } // namespace controls

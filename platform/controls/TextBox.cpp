@@ -1,5 +1,7 @@
 #include "TextBox.h"
 
+#include "FocusFirst_p.h"
+
 #include "runtime/Application.h"
 
 namespace controls {
@@ -8,6 +10,7 @@ TextBox::TextBox(runtime::Form *window, runtime::TwipsRect rect) : QLineEdit(win
 {
     setGeometry(runtime::pixelRect(rect));
     setFocusPolicy(Qt::StrongFocus);
+    sayFocusFirst(this);
     connect(this, &QLineEdit::returnPressed, this, [this] {
         if (onReturn)
             runtime::runHandler(this, onReturn);

@@ -10,11 +10,32 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 namespace desktop {
 
 namespace {
 
 const QString kUriList = QStringLiteral("text/uri-list");
+
+// Whether the path is known to name something other than a regular file (a folder, a device,
+// a pipe). The answer is waited for a moment only: a mount that does not answer holds up no
+// drag, and playing the file then says what is wrong, as it does for a missing one.
+bool knownNotRegular(const QByteArray &path)
+{
+    auto kind = std::make_shared<std::promise<bool>>();
+    std::future<bool> known = kind->get_future();
+    std::thread([path, kind] {
+        struct stat status {};
+        kind->set_value(::stat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode));
+    }).detach();
+    return known.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready && known.get();
+}
 
 } // namespace
 
@@ -31,15 +52,16 @@ std::optional<QString> FileDropTarget::chosenFile(const QMimeData &data) const
     // The URIs' escapes are read to bytes here: read as UTF-8, a name in another encoding
     // would be lost. What is not a file on this machine is no file to play.
     const QList<QByteArray> uris = text::uriList(data.data(kUriList));
-    QStringList files;
+    QList<QByteArray> paths;
     for (const QByteArray &uri : uris)
         if (const std::optional<QByteArray> path = text::localFilePath(uri))
-            files.append(text::decodeFilePath(*path));
-    if (uris.size() == 1 && files.size() == 1)
-        return files.first();
-    for (const QString &file : files)
-        if (QDir::match(m_pattern, file.section(QLatin1Char('/'), -1)))
+            paths.append(*path);
+    for (const QByteArray &path : paths) {
+        const QString file = text::decodeFilePath(path);
+        const bool taken = uris.size() == 1 || QDir::match(m_pattern, file.section(QLatin1Char('/'), -1));
+        if (taken && !knownNotRegular(path))
             return file;
+    }
     return std::nullopt;
 }
 
@@ -71,13 +93,14 @@ bool FileDropTarget::answer(QDropEvent *event)
     // every move of the pointer.
     if (event->type() == QEvent::DragEnter)
         m_chosen = chosenFile(*event->mimeData());
-    if (!m_chosen) {
+    // The file stays where it is: it is only played, so a drag that may only move it is
+    // refused as well.
+    const Qt::DropActions actions = event->possibleActions();
+    if (!m_chosen || !(actions & (Qt::CopyAction | Qt::LinkAction))) {
         event->ignore();
         return true;
     }
-    // The file stays where it is: it is only played.
-    if (event->possibleActions() & Qt::CopyAction)
-        event->setDropAction(Qt::CopyAction);
+    event->setDropAction(actions & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
     event->accept();
     if (event->type() == QEvent::Drop) {
         // After the drop is over, so the program it came from is not kept waiting by what

@@ -12,10 +12,11 @@ class QWidget;
 
 namespace desktop {
 
-// Takes files dropped on a window from outside the program (a file manager's file:// URIs):
-// a drop of one local file, or of several of which at least one has a name that matches the
-// pattern (letter case ignored), the first of those. Any other drop from outside is refused
-// anywhere on the window, which the pointer shows while dragging; drags that start inside
+// Takes files dropped on a window from outside the program (a file manager's file:// URIs),
+// to copy or to link: a drop of one local file, or of several of which at least one has a
+// name that matches the pattern (letter case ignored), the first of those; a folder or other
+// file that is not a regular one is never taken. Any other drop from outside, or one that
+// may only move, is refused anywhere on the window, which the pointer shows while dragging; drags that start inside
 // the program are left to the window's controls as before. The file reaches `onDrop` as the
 // lists would show its path (see FileNames.h), after the drop is over.
 class FileDropTarget : public QObject

@@ -226,6 +226,28 @@ void MediaPlayer::start()
     noteState();
 }
 
+void MediaPlayer::pause()
+{
+    m_playback.pause(true);
+    noteState();
+}
+
+void MediaPlayer::resume()
+{
+    m_playback.pause(false);
+    noteState();
+}
+
+void MediaPlayer::setVolume(double volume)
+{
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : m_volume;
+    if (volume == m_volume)
+        return;
+    m_volume = volume;
+    m_playback.setVolume(volume);
+    emit volumeChanged();
+}
+
 void MediaPlayer::readTrack()
 {
     const quint64 number = m_track.number;
@@ -248,6 +270,11 @@ void MediaPlayer::readTrack()
 
 void MediaPlayer::noteState()
 {
+    const bool paused = m_playback.isPaused();
+    if (paused != m_announcedPaused) {
+        m_announcedPaused = paused;
+        emit pausedChanged(paused);
+    }
     const bool playing = m_playback.isPlaying();
     if (playing == m_announcedPlaying)
         return;

@@ -54,17 +54,24 @@ public:
     };
 
     // What the component is doing: from a start until the file has played to its end,
-    // failed, or was stopped.
+    // failed, or was stopped; a pause holds it where it is, still playing.
     bool isPlaying() const { return m_playback.isPlaying(); }
+    bool isPaused() const { return m_playback.isPaused(); }
+    // The desktop's pause and its going on from there; a start or a stop ends a pause.
+    void pause();
+    void resume();
     // Milliseconds of the current source handed to the sound server.
     qint64 position() const { return m_playback.position(); }
     QString source() const { return m_source; }
     const Track &track() const { return m_track; }
-    // The volume it plays at, 1 being full volume.
+    // The volume it plays at, 1 being full volume; a new one is heard at once.
     double volume() const { return m_volume; }
+    void setVolume(double volume);
 
 signals:
     void playingChanged(bool playing);
+    void pausedChanged(bool paused);
+    void volumeChanged();
     // Another start, or its file's tags have been read.
     void trackChanged();
 
@@ -81,6 +88,7 @@ private:
     double m_volume = 1;
     Track m_track;
     bool m_announcedPlaying = false;
+    bool m_announcedPaused = false;
     Playback m_playback;
 };
 

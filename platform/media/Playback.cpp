@@ -30,6 +30,8 @@ struct Playback::Shared : std::enable_shared_from_this<Playback::Shared> {
     std::atomic<quint64> generation{0};
     quint64 startedGeneration = 0; // owner's thread only
     std::atomic<bool> playing{false};
+    std::atomic<bool> paused{false};
+    std::atomic<double> volume{1};
     std::atomic<qint64> playedMilliseconds{0};
 
     void finish(quint64 generation);
@@ -195,9 +197,16 @@ private:
             TrackReader reader(request.path, [this] { wake(); });
             if (!decoder.open())
                 return fail(Playback::Failure::NotAudio, 0);
-            decoder.setVolume(request.volume);
+            double volume = shared.volume.load();
+            decoder.setVolume(volume);
             bool fileEnded = false;
             while (stillWanted()) {
+                if (shared.paused.load()) {
+                    holdWhilePaused(shared, output, stillWanted);
+                    continue;
+                }
+                if (shared.volume.load() != volume)
+                    decoder.setVolume(volume = shared.volume.load());
                 std::size_t size = 0;
                 const Mp3Decoder::Status status = decoder.read(chunk, sizeof chunk, size);
                 if (status == Mp3Decoder::Status::Error)
@@ -265,6 +274,16 @@ private:
         if (!stillWanted())
             serverCall([&] { output.discard(); });
         shared.finish(job.generation);
+    }
+
+    // Holds the play until the pause ends or the play is no longer wanted. The pause is heard
+    // at once: the tenth of a second the server holds is thrown away.
+    template <typename StillWanted>
+    void holdWhilePaused(Playback::Shared &shared, SoundOutput &output, const StillWanted &stillWanted)
+    {
+        serverCall([&] { output.discard(); });
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return !shared.paused.load() || !stillWanted(); });
     }
 
     // Waits until the reader has news, or the play is no longer wanted (a new start, a stop);
@@ -353,6 +372,8 @@ void Playback::start(Request request)
         std::lock_guard lock(m_shared->mutex);
         m_shared->startedGeneration = ++m_shared->generation;
         m_shared->playing = true;
+        m_shared->paused = false;
+        m_shared->volume = request.volume;
         m_shared->playedMilliseconds = 0;
     }
     SoundThread::instance().post({std::move(request), m_shared, m_shared->startedGeneration});
@@ -366,8 +387,27 @@ void Playback::stop()
         std::lock_guard lock(m_shared->mutex);
         ++m_shared->generation;
         m_shared->playing = false;
+        m_shared->paused = false;
     }
     SoundThread::instance().wake();
+}
+
+void Playback::pause(bool paused)
+{
+    if (!m_shared->playing)
+        return;
+    m_shared->paused = paused;
+    SoundThread::instance().wake();
+}
+
+bool Playback::isPaused() const
+{
+    return m_shared->paused;
+}
+
+void Playback::setVolume(double volume)
+{
+    m_shared->volume = volume;
 }
 
 bool Playback::isPlaying() const

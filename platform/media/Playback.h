@@ -54,6 +54,12 @@ public:
     // Stops what plays and starts the file from its beginning.
     void start(Request request);
     void stop();
+    // Holds the play where it is, silent, or lets it go on from there; a start or a stop
+    // ends a pause.
+    void pause(bool paused);
+    bool isPaused() const;
+    // The volume of the play in progress from its next piece on (a later start brings its own).
+    void setVolume(double volume);
     // From start until the file has played to its end, failed, or was stopped.
     bool isPlaying() const;
     // Milliseconds of sound handed to the sound server since the last start.

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <unistd.h>
@@ -19,16 +20,21 @@ namespace {
 const QString kBusName = QStringLiteral("org.mpris.MediaPlayer2.wuxia_companion");
 const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+// A new track's tags are read off the window's thread in a moment: the desktop hears of the
+// start once, with them, unless they take longer than a panel should wait (a stuck file).
+constexpr int kTagWaitMs = 1000;
 
 } // namespace
 
 MediaControls::MediaControls(QWidget *window, const QString &identity,
-                             const media::MediaPlayer &player, Commands commands)
+                             media::MediaPlayer &player, Commands commands)
     : QObject(window), m_identity(identity), m_player(player), m_commands(std::move(commands))
 {
     new MediaPlayer2Adaptor(this);
     m_playerAdaptor = new MediaPlayer2PlayerAdaptor(this);
     connect(&player, &media::MediaPlayer::playingChanged, this, &MediaControls::announceLater);
+    connect(&player, &media::MediaPlayer::pausedChanged, this, &MediaControls::announceLater);
+    connect(&player, &media::MediaPlayer::volumeChanged, this, &MediaControls::announceLater);
     connect(&player, &media::MediaPlayer::trackChanged, this, [this] {
         m_trackNews = true;
         announceLater();
@@ -71,6 +77,7 @@ void MediaControls::joinBus()
         if (bus.registerService(name)) {
             m_busName = name;
             m_toldStatus = m_playerAdaptor->playbackStatus();
+            m_toldVolume = m_player.volume();
             m_trackNews = false;
             return;
         }
@@ -101,6 +108,24 @@ void MediaControls::request(const std::function<void()> &command)
             Qt::QueuedConnection);
 }
 
+void MediaControls::play()
+{
+    if (m_player.isPaused())
+        request([this] { m_player.resume(); });
+    else
+        request(m_commands.play);
+}
+
+void MediaControls::pause()
+{
+    request([this] { m_player.pause(); });
+}
+
+void MediaControls::setVolume(double volume)
+{
+    m_player.setVolume(volume);
+}
+
 // A start changes the status and the track together: the desktop hears of both at once.
 void MediaControls::announceLater()
 {
@@ -116,12 +141,21 @@ void MediaControls::announce()
     m_announcing = false;
     if (m_busName.isEmpty())
         return;
+    const media::MediaPlayer::Track &track = m_player.track();
+    if (m_trackNews && !track.isRead && m_tagWaitFor != track.number) {
+        m_tagWaitFor = track.number;
+        QTimer::singleShot(kTagWaitMs, this, &MediaControls::announceLater);
+        return;
+    }
     QVariantMap changed;
     const QString status = m_playerAdaptor->playbackStatus();
     if (status != m_toldStatus)
         changed.insert(QStringLiteral("PlaybackStatus"), status);
     if (m_trackNews)
         changed.insert(QStringLiteral("Metadata"), m_playerAdaptor->metadata());
+    if (m_player.volume() != m_toldVolume)
+        changed.insert(QStringLiteral("Volume"), m_player.volume());
+    m_toldVolume = m_player.volume();
     m_toldStatus = status;
     m_trackNews = false;
     if (changed.isEmpty())

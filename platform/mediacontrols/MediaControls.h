@@ -36,7 +36,7 @@ public:
 
     // `identity`: the name the desktop shows for the player. The controls belong to the
     // window (a child of it).
-    MediaControls(QWidget *window, const QString &identity, const media::MediaPlayer &player,
+    MediaControls(QWidget *window, const QString &identity, media::MediaPlayer &player,
                   Commands commands);
     ~MediaControls() override;
 
@@ -46,10 +46,13 @@ public:
     QString identity() const { return m_identity; }
     const media::MediaPlayer &player() const { return m_player; }
 
-    // The desktop's requests.
-    void play() { request(m_commands.play); }
+    // The desktop's requests. Play goes on from a pause, and otherwise is the play button;
+    // pausing and the volume are the media component's own.
+    void play();
+    void pause();
     void stop() { request(m_commands.stop); }
     void raise() { request(m_commands.raise); }
+    void setVolume(double volume);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -62,12 +65,14 @@ private:
     void announce();
 
     QString m_identity;
-    const media::MediaPlayer &m_player;
+    media::MediaPlayer &m_player;
     Commands m_commands;
     MediaPlayer2PlayerAdaptor *m_playerAdaptor = nullptr;
     QString m_busName;
     // What the desktop was last told, so it hears of each change once.
     QString m_toldStatus;
+    double m_toldVolume = 1;
+    quint64 m_tagWaitFor = 0; // the track whose tags the announcement of its start waited for
     bool m_trackNews = false;
     bool m_announcing = false;
 };

@@ -34,8 +34,15 @@ bool MediaPlayer2PlayerAdaptor::isPlaying() const
     return m_controls.player().isPlaying();
 }
 
+bool MediaPlayer2PlayerAdaptor::isPaused() const
+{
+    return m_controls.player().isPaused();
+}
+
 QString MediaPlayer2PlayerAdaptor::playbackStatus() const
 {
+    if (isPaused())
+        return QStringLiteral("Paused");
     return isPlaying() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
 }
 
@@ -70,24 +77,29 @@ double MediaPlayer2PlayerAdaptor::volume() const
     return m_controls.player().volume();
 }
 
+void MediaPlayer2PlayerAdaptor::setVolume(double volume)
+{
+    m_controls.setVolume(volume);
+}
+
 void MediaPlayer2PlayerAdaptor::Play()
 {
-    if (!isPlaying())
+    if (!isPlaying() || isPaused())
         m_controls.play();
 }
 
 void MediaPlayer2PlayerAdaptor::PlayPause()
 {
-    if (isPlaying())
-        m_controls.stop();
+    if (isPlaying() && !isPaused())
+        m_controls.pause();
     else
         m_controls.play();
 }
 
 void MediaPlayer2PlayerAdaptor::Pause()
 {
-    if (isPlaying())
-        m_controls.stop();
+    if (isPlaying() && !isPaused())
+        m_controls.pause();
 }
 
 void MediaPlayer2PlayerAdaptor::Stop()

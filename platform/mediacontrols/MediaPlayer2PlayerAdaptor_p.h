@@ -10,9 +10,9 @@ namespace mediacontrols {
 class MediaControls;
 
 // org.mpris.MediaPlayer2.Player: what plays and the buttons. The player plays one file from
-// its start and stops; it has no pause (pausing stops, as its stop button does), no next or
-// previous file, no seeking and no speeds or volume to set. Properties are read from the
-// media component when asked.
+// its start and stops; a pause holds the place, and play goes on from it. It has no next or
+// previous file, no seeking and no speeds to set; the volume can be set. Properties are read
+// from the media component when asked.
 class MediaPlayer2PlayerAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
@@ -33,21 +33,22 @@ class MediaPlayer2PlayerAdaptor : public QDBusAbstractAdaptor
 public:
     explicit MediaPlayer2PlayerAdaptor(MediaControls *controls);
 
-    // "Playing" from a start until the file has played out, failed or was stopped.
+    // "Playing" from a start until the file has played out, failed or was stopped; "Paused"
+    // while a pause holds it.
     QString playbackStatus() const;
     // The file of the latest start, empty before the first.
     QVariantMap metadata() const;
-    // Microseconds played of the file that plays, 0 when stopped.
+    // Microseconds played of the file that plays or is paused, 0 when stopped.
     qlonglong position() const;
     double volume() const;
     double rate() const { return 1.0; }
-    // Asking for another speed or volume changes nothing.
+    // Asking for another speed changes nothing; a volume is kept within 0 and 1.
     void setRate(double) {}
-    void setVolume(double) {}
+    void setVolume(double volume);
     bool canGoNext() const { return false; }
     bool canGoPrevious() const { return false; }
-    // Play always does what the play button does, which names the problem when there is
-    // nothing to play; pausing stops.
+    // Play goes on from a pause, and otherwise does what the play button does, which names
+    // the problem when there is nothing to play.
     bool canPlay() const { return true; }
     bool canPause() const { return true; }
     bool canSeek() const { return false; }
@@ -69,6 +70,7 @@ signals:
 
 private:
     bool isPlaying() const;
+    bool isPaused() const;
 
     MediaControls &m_controls;
 };

@@ -26,6 +26,8 @@ void FormClass::show()
 {
     if (m_window.isNull())
         m_window = load();
+    // Showing leaves a minimised window minimised; with no task-bar entry it would be lost.
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

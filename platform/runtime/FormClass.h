@@ -24,7 +24,8 @@ public:
     // The loaded window; a RuntimeError when the instance is not loaded.
     Form &window() const;
 
-    // Loads the window if needed, shows it and makes it the active window.
+    // Loads the window if needed, shows it (a minimised one restored) and makes it the active
+    // window.
     void show();
     // Destroys the window and its controls, and clears the members that held them. May be
     // called from the window's own handler, which then runs on to its end: the widgets go

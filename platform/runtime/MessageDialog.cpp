@@ -23,13 +23,15 @@ namespace runtime {
 
 namespace {
 
-// Screen readers announce the box as an alert, its title as the name and its text as the
+// Screen readers announce a stop, question or warning box as an alert and an information box
+// as a dialog (an alert is read out as a warning), its title as the name and its text as the
 // description, as they do for the toolkit's own message boxes.
 class AccessibleMessage : public QAccessibleWidget
 {
 public:
     explicit AccessibleMessage(MessageDialog *dialog)
-        : QAccessibleWidget(dialog, QAccessible::AlertMessage), m_dialog(dialog)
+        : QAccessibleWidget(dialog, dialog->isInformation() ? QAccessible::Dialog : QAccessible::AlertMessage),
+          m_dialog(dialog)
     {
     }
     QString text(QAccessible::Text t) const override
@@ -62,7 +64,7 @@ constexpr int kMinTextWidth = 280;
 } // namespace
 
 MessageDialog::MessageDialog(const QString &prompt, int style, const QString &title, QWidget *parent)
-    : QDialog(parent), m_text(new QPlainTextEdit(this))
+    : QDialog(parent), m_text(new QPlainTextEdit(this)), m_information(iconFor(style) == QStyle::SP_MessageBoxInformation)
 {
     useAccessible<MessageDialog, AccessibleMessage>();
     setWindowTitle(title);

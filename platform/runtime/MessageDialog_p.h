@@ -17,6 +17,7 @@ public:
     MessageDialog(const QString &prompt, int style, const QString &title, QWidget *parent = nullptr);
 
     QString text() const;
+    bool isInformation() const { return m_information; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -25,6 +26,7 @@ private:
     void fitToScreen();
 
     QPlainTextEdit *m_text;
+    bool m_information;
 };
 
 } // namespace runtime

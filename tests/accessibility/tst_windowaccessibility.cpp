@@ -119,7 +119,8 @@ struct PaintedButton {
     QRect rect;
 };
 
-void checkButtons(QWidget *window, const QList<PaintedButton> &painted)
+// `focusable`: whether the keyboard reaches the buttons (the guide's) or not (the player's).
+void checkButtons(QWidget *window, const QList<PaintedButton> &painted, bool focusable)
 {
     QStringList names, expectedNames;
     for (QAccessibleInterface *button : visibleButtons(window))
@@ -136,7 +137,7 @@ void checkButtons(QWidget *window, const QList<PaintedButton> &painted)
         QVERIFY2(p.rect.contains(centre),
                  qPrintable(QStringLiteral("%1: centre (%2, %3) is off its painted button")
                                 .arg(p.name).arg(centre.x()).arg(centre.y())));
-        QVERIFY2(!button->state().focusable, p.name);
+        QVERIFY2(button->state().focusable == focusable, p.name);
         QCOMPARE(button->actionInterface()->actionNames(),
                  QStringList{QAccessibleActionInterface::pressAction()});
     }
@@ -180,10 +181,15 @@ void TestWindowAccessibility::guideButtonsAreNamedByTheirCaptions()
                      {"帮助", QRect(QPoint(497, 2), QPoint(519, 23))},
                      {"最小化", QRect(QPoint(521, 9), QPoint(543, 23))},
                      {"关闭", QRect(QPoint(545, 2), QPoint(560, 23))},
-                 });
-    // Of what a user sees, only the walkthrough pane takes the keyboard focus.
-    QCOMPARE(focusableNames(&p.window(WindowClass::Form1)),
-             QStringList{QString::number(QAccessible::EditableText)});
+                 },
+                 true);
+    // Of what a user sees, the painted buttons and the walkthrough pane take the focus.
+    QStringList focusable(11, QString::number(QAccessible::Button));
+    focusable << QString::number(QAccessible::EditableText);
+    QStringList found = focusableNames(&p.window(WindowClass::Form1));
+    found.sort();
+    focusable.sort();
+    QCOMPARE(found, focusable);
 }
 
 void TestWindowAccessibility::guidePanesAreText()
@@ -253,7 +259,8 @@ void TestWindowAccessibility::playerButtonsAreNamedByTheirCaptions()
                              {"播放", QRect(QPoint(258, 41), QPoint(373, 70))},
                              {"停止", QRect(QPoint(259, 83), QPoint(374, 112))},
                              {"返回主界面", QRect(QPoint(261, 126), QPoint(376, 155))},
-                         });
+                         },
+                 false);
 
     press(player, QStringLiteral("返回主界面"));
     QVERIFY(!p.registry.isLoaded(WindowClass::mp3test));

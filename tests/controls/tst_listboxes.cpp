@@ -275,8 +275,13 @@ private slots:
         QTRY_COMPARE(subfolders(folders), QStringList({"gone"}));
         QTRY_COMPARE(files.count(), 2);
         files.setSelectedRow(1);
+        // The lists are drawn with their entries while the box is up.
+        QList<QStringList> underTheBox;
+        m_recorder.whileShown = [&] { underTheBox << listed(files); };
 
         QVERIFY(!openAndWait(files, "/gone"));
+        m_recorder.whileShown = nullptr;
+        QCOMPARE(underTheBox, QList<QStringList>({{"a.mp3", "b.mp3"}}));
         QVERIFY(!openAndWait(folders, "/gone"));
         // The file list shows the folder it showed, its entry still chosen, with no click.
         QCOMPARE(files.path(), QStringLiteral("/"));

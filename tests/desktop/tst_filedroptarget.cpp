@@ -49,6 +49,8 @@ private slots:
         QTest::newRow("no absolute path") << QByteArray("file:x.mp3\r\n") << "";
         QTest::newRow("a NUL byte") << QByteArray("file:///a%00b.mp3\r\n") << "";
         QTest::newRow("nothing") << QByteArray("\r\n") << "";
+        QTest::newRow("a folder") << QByteArray("file:///tmp\r\n") << "";
+        QTest::newRow("a device") << QByteArray("file:///dev/null\r\n") << "";
     }
 
     void choosesTheFileToPlay()

@@ -373,9 +373,13 @@ void TestForm1::stackingAndTabOrder()
                 backToFront << name;
     QCOMPARE(backToFront, expectedStack);
 
-    // The chain of the controls that can hold the focus, by tab index.
-    const QStringList expectedTabs = {"Text1",    "Text2",    "Command1", "Command2", "Command3",
-                                      "Command4", "Command5", "Command6", "Command7", "Command8"};
+    // The chain of the controls that can hold the focus, by tab index: the panes, the hidden
+    // buttons (skipped), the painted buttons in reading order.
+    const QStringList expectedTabs = {
+        "Text1",     "Text2",     "Command1",  "Command2",  "Command3",  "Command4",
+        "Command5",  "Command6",  "Command7",  "Label4",    "Label3",    "Label2",
+        "Label1(0)", "Label1(1)", "Label1(2)", "Label1(3)", "Label1(4)", "Label1(5)",
+        "Label1(6)", "Label1(7)", "Command8"};
     QStringList chain;
     QWidget *w = f.Text1;
     for (int guard = 0; guard < 100 && chain.size() < expectedTabs.size(); ++guard) {
@@ -385,8 +389,11 @@ void TestForm1::stackingAndTabOrder()
         w = w->nextInFocusChain();
     }
     QCOMPARE(chain, expectedTabs);
-    for (const char *name : {"Picture1", "Picture2", "Label2", "Label3", "Label4", "Label1(0)", "Label1(7)"})
+    for (const char *name : {"Picture1", "Picture2"})
         QCOMPARE(control(f, QString::fromLatin1(name))->focusPolicy(), Qt::NoFocus);
+    // The painted buttons take the focus from the keyboard only: a click leaves it where it is.
+    for (const char *name : {"Label2", "Label3", "Label4", "Label1(0)", "Label1(7)"})
+        QCOMPARE(control(f, QString::fromLatin1(name))->focusPolicy(), Qt::TabFocus);
 }
 
 void TestForm1::builtAsItsLayoutSays()
@@ -440,11 +447,10 @@ void TestForm1::focusStaysInThePanes()
             f.Command3_Click();
         QWidget *focused = QApplication::focusWidget();
         if (focused) {
-            QVERIFY2(focused == f.Text1 || focused == f.Text2,
-                     qPrintable(QStringLiteral("focus on %1 at step %2")
-                                    .arg(focused->metaObject()->className())
-                                    .arg(step)));
-            QVERIFY2(focused->isVisible(), qPrintable(QStringLiteral("hidden pane focused at step %1").arg(step)));
+            QVERIFY2(focused->isVisible(), qPrintable(QStringLiteral("hidden %1 focused at step %2")
+                                                          .arg(focused->objectName())
+                                                          .arg(step)));
+            QVERIFY2(!qobject_cast<controls::CommandButton *>(focused), "a hidden button focused");
         }
         QTest::keyClick(focused ? focused : &g.window(), step % 3 ? Qt::Key_Tab : Qt::Key_Backtab);
         if (step == 10) {
@@ -454,10 +460,13 @@ void TestForm1::focusStaysInThePanes()
             QCOMPARE(f.Text1->text(), walkthrough);
         }
     }
+    // Tab leaves a pane for the first painted button and types nothing.
     f.Command1_Click();
+    const QString topic = f.Text2->text();
     f.Text2->setFocus();
     QTest::keyClick(f.Text2, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), f.Text2);
+    QCOMPARE(QApplication::focusWidget(), f.Label4);
+    QCOMPARE(f.Text2->text(), topic);
 }
 
 void TestForm1::panesShowChinese()

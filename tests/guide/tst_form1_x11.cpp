@@ -1,12 +1,14 @@
 // The real program on its own X server with a window manager: the guide window's size, that
 // it has no frame and no task-bar entry, the pressed look on the screen, a drag by the
 // background, the theme music reaching the desktop's MP3 handler, the minimise warning with a
-// close button only, finding in the pane from the keyboard, and the close hotspot ending the
-// program. The desktop is private: its only MP3 handler is a script that keeps a copy of
+// close button only, finding in the pane from the keyboard, the focus frame of the painted
+// buttons from the keyboard alone, drops from another program refused on the pane, and the
+// close hotspot ending the program. The desktop is private: its only MP3 handler is a script that keeps a copy of
 // the file it is given.
 
 #include "PrivateDesktop.h"
 #include "X11Session.h"
+#include "XdndSource.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +27,10 @@ constexpr QSize kGuideSize(570, 378);
 constexpr QRect kPane(296, 112, 209, 177);
 constexpr QRect kSidesHotspot(24, 192, 89, 25);
 constexpr QPoint kMusicHotspot(80, 276);
+constexpr QRect kMusicButton(24, 264, 113, 25);
+constexpr QRect kPlayerButton(32, 296, 185, 25);
+// The topic buttons and their surroundings.
+constexpr QRect kTopicColumn(0, 100, 240, 230);
 constexpr QPoint kCloseHotspot(552, 12);
 constexpr QPoint kMinimiseHotspot(532, 16);
 // The walkthrough pane without its scroll bar and edge.
@@ -66,6 +72,9 @@ private slots:
     void themeMusicReachesTheDesktopPlayer();
     void minimiseWarningHasACloseButtonOnly();
     void findingInThePaneFromTheKeyboard();
+    void focusFrameOnlyFromTheKeyboard();
+    void panesRefuseDropsFromOtherPrograms_data();
+    void panesRefuseDropsFromOtherPrograms();
     void closeHotspotEndsTheProgram();
 
 private:
@@ -322,6 +331,80 @@ void TestForm1X11::findingInThePaneFromTheKeyboard()
     xdotool({"key", "Escape"});
     QThread::msleep(300);
     QVERIFY(highlighted(screen(pane)) >= 50);
+}
+
+// The pixels along the inside edge of a rectangle, `width` deep, and those within.
+QList<QPoint> edge(const QRect &r, int width)
+{
+    QList<QPoint> points;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (!r.adjusted(width, width, -width, -width).contains(x, y))
+                points.append(QPoint(x, y));
+    return points;
+}
+
+// The focus frame is the keyboard's alone: a button that the mouse pressed shows the skin as
+// it always did, one that Tab or an arrow reached has a frame in the highlight colour (the
+// colour of the pane's selection) along its edge and the skin within, and the frame goes
+// with the focus.
+void TestForm1X11::focusFrameOnlyFromTheKeyboard()
+{
+    const QImage normal = face(WUXIA_GUIDE_SKIN);
+    const auto topicColumn = [&] { return screen(geometry()).copy(kTopicColumn); };
+    const auto framed = [&](const QRect &button) {
+        const QImage shot = screen(geometry());
+        for (const QPoint &p : edge(button, 2))
+            if (highlighted(shot.copy(QRect(p, QSize(1, 1)))) != 1)
+                return false;
+        const QRect inside = button.adjusted(2, 2, -2, -2);
+        return differingPixels(shot.copy(inside), normal.copy(inside)) == 0;
+    };
+
+    pointerTo(kSidesHotspot.center());
+    xdotool({"click", "1"});
+    QThread::msleep(300);
+    QCOMPARE(differingPixels(topicColumn(), normal.copy(kTopicColumn)), 0);
+
+    xdotool({"key", "shift+Tab"});
+    QTRY_VERIFY_WITH_TIMEOUT(framed(kPlayerButton), 5000);
+    xdotool({"key", "Up"});
+    QTRY_VERIFY_WITH_TIMEOUT(framed(kMusicButton), 5000);
+    QCOMPARE(differingPixels(screen(geometry()).copy(kPlayerButton), normal.copy(kPlayerButton)), 0);
+
+    // Tab on to the pane: no frame is left.
+    xdotool({"key", "Tab", "Tab"});
+    QTRY_COMPARE_WITH_TIMEOUT(differingPixels(topicColumn(), normal.copy(kTopicColumn)), 0, 5000);
+}
+
+void TestForm1X11::panesRefuseDropsFromOtherPrograms_data()
+{
+    // As a file manager offers a file: its URI, and its path as text.
+    QTest::addColumn<QList<XdndSource::Offer>>("offers");
+    QTest::newRow("a file") << QList<XdndSource::Offer>{{"text/uri-list", "file:///tmp/%E6%AD%8C.mp3\r\n"},
+                                                        {"text/plain", "/tmp/歌.mp3"}};
+    QTest::newRow("text") << QList<XdndSource::Offer>{{"text/plain", "拖进来的字"}};
+}
+
+// A file manager's or another program's drop is refused where the pointer is, and the pane's
+// text stays as it was.
+void TestForm1X11::panesRefuseDropsFromOtherPrograms()
+{
+    QFETCH(QList<XdndSource::Offer>, offers);
+    XdndSource source(m_x->display());
+    QVERIFY(source.isConnected());
+    // The focus on a button: no caret blinks in the pane.
+    xdotool({"key", "shift+Tab"});
+    QThread::msleep(300);
+    const QRect pane = kPaneText.translated(geometry().topLeft());
+    const QImage before = screen(pane);
+    const XdndSource::Answer answer = source.drag(m_window.toUInt(), pane.center(), offers, true);
+    QVERIFY2(answer.answered, "the guide did not answer the drag");
+    QVERIFY(!answer.accepts);
+    QTest::qWait(300);
+    // Typed text would change hundreds of pixels; a caret, were there one, a few.
+    const int changed = differingPixels(screen(pane), before);
+    QVERIFY2(changed < 40, qPrintable(QString::number(changed)));
 }
 
 void TestForm1X11::closeHotspotEndsTheProgram()

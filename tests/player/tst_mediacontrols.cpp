@@ -198,9 +198,7 @@ private slots:
         QCOMPARE(entry(change, "PlaybackStatus"), QStringLiteral("'Playing'"));
         const QString firstTrack = entry(entry(change, "Metadata"), "mpris:trackid");
         QVERIFY2(firstTrack.startsWith(QStringLiteral("objectpath '/")), qPrintable(change));
-        // The tags come from a reader off the window's thread, with this change or the next.
-        while (entry(entry(change, "Metadata"), "xesam:album").isEmpty())
-            change = monitor.nextChange();
+        // The tags, read off the window's thread, come with the one announcement of the start.
         const QString metadata = entry(change, "Metadata");
         QCOMPARE(entry(metadata, "xesam:title"), QStringLiteral("'沧海一声笑'"));
         QCOMPARE(entry(metadata, "xesam:artist"), QStringLiteral("['江湖乐队']"));
@@ -241,15 +239,20 @@ private slots:
         QVERIFY(!silence.isEmpty());
         const double stopped = tones::rms(silence);
 
-        // PlayPause starts when stopped and stops when playing; Pause stops.
+        // PlayPause starts when stopped and pauses when playing; Stop ends a pause.
         m_bus.call(kName, kPath, kPlayer + ".PlayPause");
         QTRY_VERIFY(component->isPlaying());
         m_bus.call(kName, kPath, kPlayer + ".PlayPause");
+        QTRY_VERIFY(component->isPaused());
+        m_bus.call(kName, kPath, kPlayer + ".Stop");
         QTRY_VERIFY(!component->isPlaying());
+        QVERIFY(!component->isPaused());
         m_bus.call(kName, kPath, kPlayer + ".Play");
         QTRY_VERIFY(component->isPlaying());
         m_bus.call(kName, kPath, kPlayer + ".Pause");
-        QTRY_VERIFY(!component->isPlaying());
+        QTRY_VERIFY(component->isPaused());
+        m_window->Command2_Click();
+        QVERIFY(!component->isPlaying());
         qInfo("RMS playing %.4f, after Stop %.4f", playing, stopped);
         QVERIFY2(playing > 0.2 && playing < 0.5, qPrintable(QString::number(playing)));
         QVERIFY2(stopped < 0.005, qPrintable(QString::number(stopped)));

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -61,6 +63,7 @@ private slots:
     void otherDropsAreRefusedAndChangeNothing_data();
     void otherDropsAreRefusedAndChangeNothing();
     void aDropOfFilesPlaysTheFirstMp3();
+    void pauseHoldsThePlaceAndTheVolumeIsHeard();
     void raiseBringsThePlayerToTheFront();
     void backTakesThePlayerOffTheBus();
     void withoutASessionBusADropPlaysAllTheSame();
@@ -164,25 +167,31 @@ void TestPlayerDesktopX11::otherDropsAreRefusedAndChangeNothing_data()
 {
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<QList<XdndSource::Offer>>("offers");
+    QTest::addColumn<QByteArray>("action");
     const QByteArray notes = uriOf(m_music + "/notes.txt");
-    QTest::newRow("text on the path box") << kOnPathBox << QList<XdndSource::Offer>{{"text/plain", "/tmp/b.mp3"}};
-    QTest::newRow("text on the file list") << kOnFileList << QList<XdndSource::Offer>{{"text/plain;charset=utf-8", "歌.mp3"}};
-    QTest::newRow("two files, no MP3") << kOnPathBox << QList<XdndSource::Offer>{uriList({notes, notes})};
-    QTest::newRow("a web address") << kOnSkin << QList<XdndSource::Offer>{uriList({"https://example.org/b.mp3"})};
+    const QByteArray copy = "XdndActionCopy";
+    QTest::newRow("text on the path box") << kOnPathBox << QList<XdndSource::Offer>{{"text/plain", "/tmp/b.mp3"}} << copy;
+    QTest::newRow("text on the file list") << kOnFileList << QList<XdndSource::Offer>{{"text/plain;charset=utf-8", "歌.mp3"}} << copy;
+    QTest::newRow("two files, no MP3") << kOnPathBox << QList<XdndSource::Offer>{uriList({notes, notes})} << copy;
+    QTest::newRow("a web address") << kOnSkin << QList<XdndSource::Offer>{uriList({"https://example.org/b.mp3"})} << copy;
     QTest::newRow("a file of another machine")
-        << kOnFileList << QList<XdndSource::Offer>{uriList({"file://elsewhere" + uriOf(m_music + "/b.mp3").mid(7)})};
+        << kOnFileList << QList<XdndSource::Offer>{uriList({"file://elsewhere" + uriOf(m_music + "/b.mp3").mid(7)})} << copy;
+    QTest::newRow("a folder") << kOnFileList << QList<XdndSource::Offer>{uriList({uriOf(m_music)})} << copy;
+    QTest::newRow("an MP3 that may only be moved")
+        << kOnFileList << QList<XdndSource::Offer>{uriList({uriOf(m_music + "/b.mp3")})} << QByteArray("XdndActionMove");
 }
 
 void TestPlayerDesktopX11::otherDropsAreRefusedAndChangeNothing()
 {
     QFETCH(QPoint, point);
     QFETCH(QList<XdndSource::Offer>, offers);
+    QFETCH(QByteArray, action);
     XdndSource source(m_x->display());
     QVERIFY(source.isConnected());
     QVERIFY(source.awareVersion(m_player.toUInt()) >= 5);
     const QImage before = playerOnScreen();
 
-    const XdndSource::Answer answer = source.drag(m_player.toUInt(), kPlayer.topLeft() + point, offers, true);
+    const XdndSource::Answer answer = source.drag(m_player.toUInt(), kPlayer.topLeft() + point, offers, true, action);
     QVERIFY2(answer.answered, "the player did not answer the drag");
     QVERIFY(!answer.accepts);
     QVERIFY2(answer.action.isEmpty(), answer.action.constData()); // the "no entry" pointer
@@ -218,12 +227,82 @@ void TestPlayerDesktopX11::aDropOfFilesPlaysTheFirstMp3()
     QVERIFY(playerOnScreen() != before);
 }
 
+// The desktop's pause holds the place, silent, and play or play-pause go on from it (the same
+// start: its track stays); the window's stop still stops. A volume set from the desktop is
+// heard at the sink and read back.
+void TestPlayerDesktopX11::pauseHoldsThePlaceAndTheVolumeIsHeard()
+{
+    const auto status = [&] { return property(kPlayerInterface, "PlaybackStatus"); };
+    const auto position = [&] { return property(kPlayerInterface, "Position"); };
+    const auto trackId = [&] {
+        const QString metadata = property(kPlayerInterface, "Metadata");
+        return metadata.section(QStringLiteral("'mpris:trackid': <"), 1).section(QLatin1Char('>'), 0, 0);
+    };
+    const auto call = [&](const char *method) {
+        QVERIFY(!m_bus.call(kName, kPath, kPlayerInterface + QLatin1Char('.') + QLatin1String(method)).isNull());
+    };
+    QTRY_COMPARE(status(), QStringLiteral("(<'Playing'>,)\n"));
+    const QString track = trackId();
+    QVERIFY(!track.isEmpty());
+
+    for (const char *pause : {"Pause", "PlayPause"}) {
+        call(pause);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("(<'Paused'>,)\n"), 5000);
+        const QString held = position();
+        const double silent = loudness();
+        QCOMPARE(position(), held);
+        QVERIFY2(held != QStringLiteral("(<int64 0>,)\n"), qPrintable(held));
+        QVERIFY2(silent >= 0 && silent < 0.005, qPrintable(QString::number(silent)));
+        call(pause == QByteArray("Pause") ? "Play" : "PlayPause");
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("(<'Playing'>,)\n"), 5000);
+        const double playing = loudness();
+        QVERIFY2(playing > 0.2, qPrintable(QString::number(playing)));
+        QCOMPARE(trackId(), track);
+    }
+
+    const double full = loudness();
+    QVERIFY(!m_bus.call(kName, kPath, "org.freedesktop.DBus.Properties.Set",
+                        {kPlayerInterface, "Volume", "<0.25>"}).isNull());
+    QCOMPARE(property(kPlayerInterface, "Volume"), QStringLiteral("(<0.25>,)\n"));
+    const double quarter = loudness();
+    qInfo("RMS at full volume %.4f, at a quarter %.4f", full, quarter);
+    QVERIFY2(quarter > full * 0.2 && quarter < full * 0.3, qPrintable(QString::number(quarter)));
+    m_bus.call(kName, kPath, "org.freedesktop.DBus.Properties.Set", {kPlayerInterface, "Volume", "<1.0>"});
+    QCOMPARE(property(kPlayerInterface, "Volume"), QStringLiteral("(<1.0>,)\n"));
+
+    // Paused, the window's stop (Alt+S) stops; play then starts the path box's file afresh.
+    call("Pause");
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("(<'Paused'>,)\n"), 5000);
+    m_x->run(QStringLiteral("xdotool"), {"windowactivate", "--sync", m_player});
+    m_x->run(QStringLiteral("xdotool"), {"key", "alt+s"});
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("(<'Stopped'>,)\n"), 5000);
+    call("Play");
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("(<'Playing'>,)\n"), 5000);
+    QTRY_VERIFY(trackId() != track);
+}
+
 void TestPlayerDesktopX11::raiseBringsThePlayerToTheFront()
 {
     m_x->run(QStringLiteral("xdotool"), {"windowactivate", "--sync", m_guide});
     QCOMPARE(m_x->run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed(), m_guide.toLatin1());
     QVERIFY(!m_bus.call(kName, kPath, "org.mpris.MediaPlayer2.Raise").isNull());
     QTRY_COMPARE_WITH_TIMEOUT(m_x->run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed(), m_player.toLatin1(), 5000);
+
+    // A minimised player comes back, from the desktop's Raise and from the guide's button.
+    const auto wmState = [&] {
+        return QString::fromLatin1(m_x->run(QStringLiteral("xprop"), {"-id", m_player, "WM_STATE"}));
+    };
+    const std::function<void()> raises[] = {
+        [&] { QVERIFY(!m_bus.call(kName, kPath, "org.mpris.MediaPlayer2.Raise").isNull()); },
+        [&] { m_x->clickAt(m_x->geometry(m_guide).topLeft() + kPlayerHotspotInGuide); },
+    };
+    for (const auto &raise : raises) {
+        m_x->run(QStringLiteral("xdotool"), {"windowminimize", "--sync", m_player});
+        QTRY_VERIFY_WITH_TIMEOUT(wmState().contains(QStringLiteral("Iconic")), 5000);
+        raise();
+        QTRY_VERIFY_WITH_TIMEOUT(wmState().contains(QStringLiteral("Normal")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_x->run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed(), m_player.toLatin1(), 5000);
+    }
     // The music plays on, and Stop from the desktop silences it.
     QVERIFY(!m_bus.call(kName, kPath, kPlayerInterface + ".Stop").isNull());
     QTRY_COMPARE(property(kPlayerInterface, "PlaybackStatus"), QStringLiteral("(<'Stopped'>,)\n"));

@@ -27,9 +27,11 @@ inline bool isOfKind(QWidget *control, controls::ControlKind kind)
 {
     using enum controls::ControlKind;
     switch (kind) {
-    case Hotspot: {
+    case Hotspot:
+    case KeyHotspot: {
         auto *label = qobject_cast<controls::Label *>(control);
-        return label && label->isHotspot();
+        const bool keyboard = label && label->focusPolicy() != Qt::NoFocus;
+        return label && label->isHotspot() && keyboard == (kind == KeyHotspot);
     }
     case Caption: {
         auto *label = qobject_cast<controls::Label *>(control);

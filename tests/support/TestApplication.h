@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <functional>
+
 struct RecordedMessageBox {
     QString prompt;
     int style = 0;
@@ -22,8 +24,12 @@ public:
     void show(const QString &prompt, int style, const QString &title, QWidget *owner) override
     {
         shown.append({prompt, style, title, owner});
+        if (whileShown)
+            whileShown();
     }
     QList<RecordedMessageBox> shown;
+    // Runs while a box is up, as a real box's event loop would let the program do.
+    std::function<void()> whileShown;
 };
 
 #define WUXIA_TEST_MAIN(TestObject)                                                          \

@@ -68,9 +68,11 @@ public:
         return version;
     }
 
-    // Drags the offers over the target to the point (root coordinates) and waits for its
-    // answer; then drops when `drop` and the target accepts, and otherwise leaves.
-    Answer drag(xcb_window_t target, QPoint point, const QList<Offer> &offers, bool drop)
+    // Drags the offers over the target to the point (root coordinates), proposing the action
+    // (an XDND action atom's name), and waits for its answer; then drops when `drop` and the
+    // target accepts, and otherwise leaves.
+    Answer drag(xcb_window_t target, QPoint point, const QList<Offer> &offers, bool drop,
+                const QByteArray &action = "XdndActionCopy")
     {
         m_offers = offers;
         Answer answer;
@@ -88,7 +90,7 @@ public:
             enter[2 + i] = types[i];
         send(target, "XdndEnter", enter);
         send(target, "XdndPosition",
-             {m_window, 0, uint32_t(point.x()) << 16 | uint32_t(point.y()), time, atom("XdndActionCopy")});
+             {m_window, 0, uint32_t(point.x()) << 16 | uint32_t(point.y()), time, atom(action)});
         serve([&](const xcb_client_message_event_t &message) {
             if (message.type != atom("XdndStatus"))
                 return false;

@@ -117,6 +117,37 @@ class Session:
                "XDG_CONFIG_DIRS": os.path.join(root, "config")}
         return env, received
 
+    def sound_server(self):
+        """A sound server of the session's own (PulseAudio with one null sink, "test"): the
+        variables that send a program's sound to it."""
+        runtime = os.path.join(self.folder.name, "pulse")
+        os.mkdir(runtime, 0o700)
+        socket = os.path.join(runtime, "native")
+        env = dict(self.env, XDG_RUNTIME_DIR=runtime, PULSE_RUNTIME_PATH=runtime, HOME=runtime)
+        self._spawn(["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
+                     "--disable-shm=yes", "--load=module-null-sink sink_name=test",
+                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket], env)
+        wait_for(lambda: os.path.exists(socket), "the sound server's socket")
+        self.sound_env = {"PULSE_SERVER": "unix:" + socket}
+        return self.sound_env
+
+    def loudness_at_sink(self):
+        """The root mean square (a fraction of full scale) of half a second of what reaches
+        the session's sound server, recorded from its sink's monitor."""
+        env = dict(self.env, **self.sound_env)
+        recorder = subprocess.Popen(["parec", "-d", "test.monitor", "--raw", "--format=s16le",
+                                     "--rate=44100", "--channels=1", "--latency-msec=20"],
+                                    env=env, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        try:
+            recorder.stdout.read(44100)  # the first quarter second: the stream settling
+            samples = recorder.stdout.read(44100)
+        finally:
+            recorder.kill()
+            recorder.wait(5)
+            recorder.stdout.close()
+        values = memoryview(samples[:len(samples) // 2 * 2]).cast("h")
+        return (sum(v * v for v in values) / max(len(values), 1)) ** 0.5 / 32768
+
     def stop(self):
         for listener, event in self._listeners:
             listener.deregister(event)

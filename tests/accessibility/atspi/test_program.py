@@ -2,15 +2,20 @@
 and a keyboard user meet it: every painted button answers its press at once, message boxes
 belong to the window that raised them and give the focus back to it, the pane shown after a
 topic button takes the focus, every window and control has a name a person understands,
-and hidden controls stay out of the tree.
+hidden controls stay out of the tree, keys alone reach every painted button of the guide and
+play a file in the player, and line boxes say their focus before their caret.
 
     WUXIA_PROGRAM=build/bin/wuxia-companion python3 -m unittest test_program
 """
 
+import math
 import os
 import re
+import struct
+import subprocess
 import sys
 import unittest
+import wave
 
 import session
 from session import children, has_state, named, press, pump, wait_for
@@ -45,6 +50,19 @@ def painted_texts(module_name):
     return runs
 
 
+def tone_mp3(path, seconds=20):
+    """A 440 Hz tone at half scale, made into an MP3 by lame."""
+    wav = path + ".wav"
+    with wave.open(wav, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(44100)
+        w.writeframes(b"".join(struct.pack("<h", int(16383 * math.sin(2 * math.pi * 440 * i / 44100)))
+                               for i in range(44100)) * seconds)
+    subprocess.run(["lame", "--quiet", "-b", "128", wav, path], check=True)
+    os.remove(wav)
+
+
 def compact(text):
     return re.sub(r"\s", "", text)
 
@@ -63,7 +81,7 @@ class ProgramTest(unittest.TestCase):
         Atspi = session.Atspi
         # Follows the focus and the states as a screen reader does; a control that Qt kept in
         # the tree after it went away would answer with a warning on stderr.
-        cls.session.listen("focus:", "object:state-changed")
+        cls.session.listen("focus:", "object:state-changed", "object:text-caret-moved")
 
     @classmethod
     def tearDownClass(cls):
@@ -73,6 +91,12 @@ class ProgramTest(unittest.TestCase):
         s = self.session
         env, self.received = s.private_desktop(self.id().rsplit(".", 1)[-1])
         s.events.clear()
+        if self.id().endswith("test_keys_alone_reach_every_button"):
+            env.update(s.sound_server())
+            music = os.path.join(s.folder.name, "music")
+            os.makedirs(music, exist_ok=True)
+            tone_mp3(os.path.join(music, "tone.mp3"))
+            self.addCleanup(os.remove, os.path.join(music, "tone.mp3"))
         s.start_program(env)
         self.app = s.application()
 
@@ -103,9 +127,10 @@ class ProgramTest(unittest.TestCase):
         self.assertTrue(answered, "the press on %s did not answer" % name)
 
     def open_message_box(self):
-        """The program's open message box (an alert window), or None."""
+        """The program's open message box (an alert, or a dialog for information), or None."""
         for window in children(self.app):
-            if window.get_role() == Atspi.Role.ALERT and has_state(window, Atspi.StateType.SHOWING):
+            if (window.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG)
+                    and has_state(window, Atspi.StateType.SHOWING)):
                 return window
         return None
 
@@ -193,12 +218,15 @@ class ProgramTest(unittest.TestCase):
         guide = self.guide()
         guide_x = s.x_window("Form1")
         guide_rect = s.x_geometry(guide_x)
-        # (button, the box's title, closed by the keyboard or by the screen reader's press)
-        for name, title, by_keyboard in (("帮助", "帮助", True), ("最小化", "注意", False)):
+        # (button, the box's title, its role: the help is information, not a warning; closed
+        # by the keyboard or by the screen reader's press)
+        for name, title, role, by_keyboard in (("帮助", "帮助", Atspi.Role.DIALOG, True),
+                                               ("最小化", "注意", Atspi.Role.ALERT, False)):
             with self.subTest(button=name):
                 self.press_answers(self.button(guide, name), name)
                 box = self.message_box()
                 self.assertEqual(box.get_name(), title)
+                self.assertEqual(box.get_role(), role)
                 box_x = wait_for(lambda: s.x_window(title), "the box's X window")
                 self.assertEqual(s.x_transient_for(box_x), guide_x)
                 # Placed over the guide window.
@@ -266,6 +294,92 @@ class ProgramTest(unittest.TestCase):
                 self.assertNotEqual(now, before)
                 self.assertEqual(pane.get_caret_offset(), 0)
                 before = now
+
+    def test_keys_alone_reach_every_button(self):
+        """From the start, with keys alone: round the buttons, open a topic, open the player,
+        play a file there and hear it, come back and close the program."""
+        s = self.session
+        s.events.clear()
+        guide = self.guide()
+        key = lambda *names: s.x("xdotool", "key", "--delay", "50", *names)
+        said = lambda: [name for kind, name in s.events if kind == "focus:"]
+
+        def focus_lands(name):
+            wait_for(lambda: said() and said()[-1] == name,
+                     "the focus on %s (heard: %s)" % (name, said()[-3:]))
+            control = named(guide, name)
+            self.assertTrue(has_state(control, Atspi.StateType.FOCUSABLE), name)
+            self.assertTrue(has_state(control, Atspi.StateType.FOCUSED), name)
+
+        # Tab goes round the buttons in reading order and back to the pane; Shift+Tab back.
+        for name in GUIDE_BUTTONS + [WALKTHROUGH_PANE]:
+            key("Tab")
+            focus_lands(name)
+        key("shift+Tab")
+        focus_lands("沧澜版音乐播放器")
+        # The arrows go to the neighbouring button; Return presses it, as a click does.
+        for arrow, name in (("Up", "主题音乐欣赏"), ("Up", "官方秘籍"), ("Down", "主题音乐欣赏"),
+                            ("Up", "官方秘籍"), ("Up", "游戏BUG"), ("Up", "支线剧情"),
+                            ("Up", "官方攻略"), ("Up", "结局分析")):
+            key(arrow)
+            focus_lands(name)
+        key("Return")
+        topic = wait_for(lambda: named(guide, TOPIC_PANE, Atspi.Role.TEXT), TOPIC_PANE)
+        endings = topic.get_text(0, -1)
+        self.assertIn("结局", endings[:200])
+        for arrow, name in (("Up", "赚钱大法"), ("Up", "帮助"), ("Right", "最小化"),
+                            ("Right", "关闭"), ("Left", "最小化"), ("Left", "帮助")):
+            key(arrow)
+            focus_lands(name)
+        # Tab in a pane moves on and types nothing.
+        key("shift+Tab")
+        focus_lands(TOPIC_PANE)
+        key("Tab")
+        focus_lands("帮助")
+        self.assertEqual(named(guide, TOPIC_PANE).get_text(0, -1), endings)
+
+        # Space on the player's button opens the player, which has the focus on its drive list.
+        key("shift+Tab", "shift+Tab")
+        focus_lands("沧澜版音乐播放器")
+        key("space")
+        player = s.window(PLAYER)
+        wait_for(lambda: has_state(named(player, "磁盘"), Atspi.StateType.FOCUSED), "the drive list")
+        # The file list: the tone, chosen and played with Return.
+        key("Tab", "Down", "Return")
+        path_box = named(player, "档名：", Atspi.Role.TEXT)
+        wait_for(lambda: path_box.get_text(0, -1).endswith("tone.mp3"), "the tone in the path box")
+        wait_for(lambda: s.loudness_at_sink() > 0.2, "the tone at the sink")
+        key("alt+e")
+        wait_for(lambda: self.session.x_window(PLAYER) is None, "the player to close")
+        focus_lands("沧澜版音乐播放器")
+        self.assertLess(s.loudness_at_sink(), 0.01)
+        for name in reversed(GUIDE_BUTTONS[2:-1]):
+            key("shift+Tab")
+            focus_lands(name)
+        key("Return")
+        self.assertEqual(s.app_process.wait(30), 0)
+        print("  focus heard along the walk: " + " > ".join(said()), file=sys.stderr)
+
+    def test_line_boxes_say_their_focus_before_their_caret(self):
+        """A screen reader hears of the focus on the path box and on the find field before
+        anything else of them: told of the caret first, it says nothing."""
+        s = self.session
+        guide = self.guide()
+        news = ("focus:", "object:state-changed:focused", "object:text-caret-moved")
+        first_news = lambda name: next((kind for kind, said in s.events
+                                        if said == name and kind in news), None)
+        focused = lambda name: "focus:" in [kind for kind, said in s.events if said == name]
+        s.x("xdotool", "key", "ctrl+f")
+        wait_for(lambda: focused("查找"), "the find field's focus")
+        self.assertEqual(first_news("查找"), "object:state-changed:focused")
+        s.x("xdotool", "key", "Escape")
+
+        self.press_answers(self.button(guide, "沧澜版音乐播放器"), "沧澜版音乐播放器")
+        player = s.window(PLAYER)
+        wait_for(lambda: has_state(named(player, "磁盘"), Atspi.StateType.FOCUSED), "the drive list")
+        s.x("xdotool", "key", "--delay", "100", "Tab", "Tab", "Tab")
+        wait_for(lambda: focused("档名："), "the path box's focus")
+        self.assertEqual(first_news("档名："), "object:state-changed:focused")
 
     def test_player_reads_in_the_order_shown_and_hides_nothing(self):
         guide = self.guide()
