@@ -4,15 +4,18 @@ TEST_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps test-deps configure run test install package screenshots bench fuzz soak clean
+.PHONY: all deps package-deps test-deps configure run test install package screenshots bench fuzz soak clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# What building and running need; test-deps adds what the tests, benchmarks, fuzzing,
-# packaging and the asset generators need.
+# What building and running need; package-deps adds what cpack needs, test-deps what the
+# tests, benchmarks, fuzzing, packaging and the asset generators need.
 deps:
 	bash scripts/install-deps.sh run
+
+package-deps:
+	bash scripts/install-deps.sh package
 
 test-deps:
 	bash scripts/install-deps.sh test
@@ -37,7 +40,7 @@ install: deps configure
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, written into $(BUILD)/.
-package: test-deps configure
+package: package-deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target wuxia-companion
 	cd $(BUILD) && cpack
 

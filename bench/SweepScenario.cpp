@@ -5,12 +5,12 @@
 
 #include "Measure.h"
 
+#include "app/Program.h"
 #include "runtime/Application.h"
 #include "assets/AssetCatalog.h"
 #include "runtime/Colors.h"
 #include "runtime/Pictures.h"
 #include "runtime/Timer.h"
-#include "registry/WindowRegistry.h"
 #include "intro/frmIntro.h"
 
 #include <QImage>
@@ -42,14 +42,13 @@ private:
 double timeReveal()
 {
     double endCpu = 0;
-    registry::WindowRegistry registry;
-    registry.define(registry::WindowClass::frmIntro,
-                    [](registry::WindowRegistry &r) { return std::make_unique<intro::frmIntro>(r); });
+    app::Program program;
+    registry::WindowRegistry &registry = program.registry();
     registry.define(registry::WindowClass::Form1, [&](registry::WindowRegistry &) {
         return std::make_unique<EndMarker>(endCpu);
     });
     registry.show(registry::WindowClass::frmIntro);
-    auto &intro = static_cast<intro::frmIntro &>(registry.instance(registry::WindowClass::frmIntro));
+    intro::frmIntro &intro = program.intro();
     intro.Timer1->setEnabled(false);
     QCoreApplication::processEvents(); // the window's first paint is not part of the reveal
     const double start = cpuMs();

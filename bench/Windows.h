@@ -1,13 +1,12 @@
 #pragma once
 
-// The program's guide and player windows for the in-process scenarios, built as main()
-// builds them, with message boxes printed instead of waiting for a user.
+// The program's guide and player windows for the in-process scenarios, put together as the
+// program does, with message boxes printed instead of waiting for a user.
 
+#include "app/Program.h"
 #include "runtime/Application.h"
 #include "guide/Form1.h"
 #include "controls/Label.h"
-#include "registry/WindowRegistry.h"
-#include "player/mp3test.h"
 
 #include <QTest>
 #include <QWindow>
@@ -28,39 +27,28 @@ public:
     int count = 0;
 };
 
-// The registry with both windows defined, as main() defines them.
+// The program's windows, with the message boxes printed.
 struct Windows {
     Windows()
     {
-        registry.define(registry::WindowClass::Form1,
-                        [](registry::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
-        registry.define(registry::WindowClass::mp3test, [](registry::WindowRegistry &r) {
-            return std::make_unique<player::mp3test>(r);
-        });
         if (auto *application = runtime::Application::current())
             application->setMessageBoxes(&messages);
     }
-    guide::Form1 &guide()
-    {
-        return static_cast<guide::Form1 &>(registry.instance(registry::WindowClass::Form1));
-    }
-    player::mp3test &player()
-    {
-        return static_cast<player::mp3test &>(registry.instance(registry::WindowClass::mp3test));
-    }
+    guide::Form1 &guide() { return program.guide(); }
+    player::mp3test &player() { return program.player(); }
     bool showGuide()
     {
-        registry.show(registry::WindowClass::Form1);
+        program.registry().show(registry::WindowClass::Form1);
         return QTest::qWaitForWindowExposed(guide().window().windowHandle());
     }
     bool showPlayer()
     {
-        registry.show(registry::WindowClass::mp3test);
+        program.registry().show(registry::WindowClass::mp3test);
         return QTest::qWaitForWindowExposed(player().window().windowHandle());
     }
 
     PrintedMessages messages;
-    registry::WindowRegistry registry;
+    app::Program program;
 };
 
 // A left click on a hotspot, through its window as the pointer would give it.

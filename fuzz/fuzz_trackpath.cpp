@@ -16,6 +16,7 @@
 // and after a selection the path box holds exactly that folder, one separator and the name;
 // play hands the path box's text to the media component unchanged.
 
+#include "app/Program.h"
 #include "runtime/Application.h"
 #include "controls/DirListBox.h"
 #include "media/Dispatch.h"
@@ -23,8 +24,6 @@
 #include "FakeDirectorySource.h"
 #include "controls/FileListBox.h"
 #include "controls/TextBox.h"
-#include "registry/WindowRegistry.h"
-#include "player/mp3test.h"
 
 #include <QDir>
 #include <QTest>
@@ -56,7 +55,7 @@ public:
 };
 
 runtime::Application *g_app = nullptr;
-registry::WindowRegistry *g_registry = nullptr;
+app::Program *g_program = nullptr;
 FakeDirectorySource *g_source = nullptr;
 RecordingComponent *g_component = nullptr;
 
@@ -109,17 +108,18 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     g_app = new runtime::Application(*argc, *argv);
     g_app->setMessageBoxes(new SilentMessages);
-    g_registry = new registry::WindowRegistry;
-    g_registry->define(registry::WindowClass::mp3test, [](registry::WindowRegistry &r) {
-        auto source = std::make_unique<FakeDirectorySource>();
-        g_source = source.get();
-        return std::make_unique<player::mp3test>(
-            r, std::move(source), [](const QByteArray &, QObject *owner) -> media::Dispatch * {
-                g_component = new RecordingComponent(owner);
-                return g_component;
-            });
+    g_program = new app::Program({
+        [] {
+            auto source = std::make_unique<FakeDirectorySource>();
+            g_source = source.get();
+            return source;
+        },
+        [](const QByteArray &, QObject *owner) -> media::Dispatch * {
+            g_component = new RecordingComponent(owner);
+            return g_component;
+        },
     });
-    g_registry->instance(registry::WindowClass::mp3test);
+    g_program->player();
     return 0;
 }
 
@@ -155,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     listingFor(QDir::cleanPath(current));
     listingFor(QStringLiteral("/"));
 
-    player::mp3test &w = static_cast<player::mp3test &>(g_registry->instance(registry::WindowClass::mp3test));
-    g_registry->show(registry::WindowClass::mp3test);
+    player::mp3test &w = g_program->player();
+    g_program->registry().show(registry::WindowClass::mp3test);
     settle();
     checkTogether(w);
 
@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         settle();
         checkTogether(w);
     }
-    g_registry->unload(registry::WindowClass::mp3test);
+    g_program->registry().unload(registry::WindowClass::mp3test);
     // An unloaded window goes when the event loop gets back to it; here that is now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;

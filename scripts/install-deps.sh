@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project needs, asking apt only for what is missing.
-#   install-deps.sh run    what building and running the program need (`make run`)
-#   install-deps.sh test   that, and what the tests, benchmarks, fuzzing, packaging and the
-#                          asset generators need (`make test` and the rest)
+#   install-deps.sh run      what building and running the program need (`make run`)
+#   install-deps.sh package  that, and what building the Debian package needs (`make package`)
+#   install-deps.sh test     that, and what the tests, benchmarks, fuzzing, packaging and the
+#                            asset generators need (`make test` and the rest)
 # Needs root (or sudo) when something is missing.
 set -euo pipefail
 
@@ -14,6 +15,8 @@ run_packages=(
   # tells an MP3 by its name; xdg-open and `file` where no default is set)
   qt6-translations-l10n fonts-wqy-microhei xdg-utils file shared-mime-info
 )
+# cpack's Debian generator: dpkg-shlibdeps names the packages of the linked libraries
+package_packages=(dpkg-dev)
 test_packages=(
   # a real X server under a window manager, a private sound server, a private session bus
   # with gdbus as the desktop's media controls
@@ -36,8 +39,9 @@ test_packages=(
 
 case "${1:-}" in
   run) packages=("${run_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|package|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -5,14 +5,13 @@
 
 #include "TestApplication.h"
 
+#include "app/Program.h"
 #include "assets/AssetCatalog.h"
 #include "desktop/DesktopOpener.h"
 #include "guide/Form1.h"
 #include "desktop/OleContainer.h"
 #include "controls/MultiLineTextBox.h"
 #include "controls/TextBox.h"
-#include "registry/WindowRegistry.h"
-#include "player/mp3test.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -37,7 +36,8 @@ private:
 // The program's windows, message boxes recorded, the desktop faked, the player's lists in an
 // empty folder.
 struct Program {
-    registry::WindowRegistry registry;
+    app::Program program;
+    registry::WindowRegistry &registry = program.registry();
     MessageBoxRecorder boxes;
     QStringList opened;
     QTemporaryDir folder;
@@ -46,12 +46,6 @@ struct Program {
     Program()
     {
         QDir::setCurrent(folder.path());
-        registry.define(WindowClass::Form1, [](registry::WindowRegistry &r) {
-            return std::make_unique<guide::Form1>(r);
-        });
-        registry.define(WindowClass::mp3test, [](registry::WindowRegistry &r) {
-            return std::make_unique<player::mp3test>(r);
-        });
         runtime::Application::current()->setMessageBoxes(&boxes);
         registry.show(WindowClass::Form1);
         guide().OLE1->setDesktopOpener(std::make_unique<RecordingOpener>(&opened));
@@ -61,7 +55,7 @@ struct Program {
         runtime::Application::current()->setMessageBoxes(nullptr);
         QDir::setCurrent(oldFolder);
     }
-    guide::Form1 &guide() { return static_cast<guide::Form1 &>(registry.instance(WindowClass::Form1)); }
+    guide::Form1 &guide() { return program.guide(); }
     runtime::Form &window(WindowClass c) { return registry.instance(c).window(); }
 };
 

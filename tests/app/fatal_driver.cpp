@@ -1,7 +1,6 @@
-// A copy of the program's start-up (registry, after-handler rule, windows) with one window
-// class or one window's component replaced by a double that fails, driven by clicks on the
-// real windows' controls. Used by tst_fatalreport: it runs one scenario per process, because
-// the fatal report ends the process.
+// The program as its entry puts it together, with one window class or one window's component
+// replaced by a double that fails, driven by clicks on the real windows' controls. Used by
+// tst_fatalreport: it runs one scenario per process, because the fatal report ends the process.
 //
 //   fatal_driver SCENARIO REPORTFILE [RESOURCES.rcc]
 //
@@ -19,18 +18,14 @@
 // Every message box goes to REPORTFILE (title, prompt, a line "--"), and so does the path of
 // the theme music's private copy ("extracted PATH").
 
+#include "app/Program.h"
 #include "runtime/Application.h"
-#include "files/DirectorySource.h"
 #include "media/Dispatch.h"
 #include "guide/Form1.h"
 #include "controls/Label.h"
 #include "desktop/DesktopOpener.h"
-#include "desktop/HandOverFolder.h"
 #include "desktop/OleContainer.h"
 #include "runtime/RuntimeError.h"
-#include "registry/WindowRegistry.h"
-#include "intro/frmIntro.h"
-#include "player/mp3test.h"
 
 #include <QFile>
 #include <QResource>
@@ -116,37 +111,33 @@ int main(int argc, char **argv)
     FileMessageBoxes boxes(QString::fromLocal8Bit(argv[2]));
     application.setMessageBoxes(&boxes);
 
-    registry::WindowRegistry registry;
-    registry.define(registry::WindowClass::frmIntro,
-                    [](registry::WindowRegistry &r) { return std::make_unique<intro::frmIntro>(r); });
-    registry.define(registry::WindowClass::Form1, [&](registry::WindowRegistry &r) -> std::unique_ptr<runtime::FormClass> {
-        if (scenario == QLatin1String("intro"))
-            throw runtime::RuntimeError(QStringLiteral("无法建立引导窗口"));
-        return std::make_unique<guide::Form1>(r);
-    });
-    registry.define(registry::WindowClass::mp3test, [&](registry::WindowRegistry &r) -> std::unique_ptr<runtime::FormClass> {
-        if (scenario == QLatin1String("guide"))
-            throw runtime::RuntimeError(QStringLiteral("无法建立播放器窗口"));
-        if (scenario == QLatin1String("player"))
-            return std::make_unique<player::mp3test>(
-                r, std::make_unique<files::FileSystemSource>(),
-                [](const QByteArray &, QObject *owner) -> media::Dispatch * { return new FailingComponent(owner); });
-        return std::make_unique<player::mp3test>(r);
-    });
-    application.setAfterHandler([&] {
-        if (!registry.hasLoadedWindow())
-            desktop::HandOverFolder::whenApplicationSettled([] { QCoreApplication::exit(0); });
-    });
+    app::Services services = app::realServices();
+    if (scenario == QLatin1String("player"))
+        services.mediaPlayer = [](const QByteArray &, QObject *owner) -> media::Dispatch * {
+            return new FailingComponent(owner);
+        };
+    app::Program program(std::move(services));
+    registry::WindowRegistry &registry = program.registry();
+    auto cannotBuild = [](const QString &why) {
+        return [why](registry::WindowRegistry &) -> std::unique_ptr<runtime::FormClass> {
+            throw runtime::RuntimeError(why);
+        };
+    };
+    if (scenario == QLatin1String("intro"))
+        registry.define(registry::WindowClass::Form1, cannotBuild(QStringLiteral("无法建立引导窗口")));
+    if (scenario == QLatin1String("guide"))
+        registry.define(registry::WindowClass::mp3test, cannotBuild(QStringLiteral("无法建立播放器窗口")));
+    program.endWhenNoWindowIsLoaded(application);
 
     QTimer::singleShot(0, &application, [&] {
         if (scenario == QLatin1String("intro")) {
-            application.runHandler([&] { registry.show(registry::WindowClass::frmIntro); });
+            program.start(application);
             return;
         }
-        application.runHandler([&] { registry.show(registry::WindowClass::Form1); });
+        program.start(application, registry::WindowClass::Form1);
         if (scenario == QLatin1String("show"))
             return;
-        auto &guide = static_cast<guide::Form1 &>(registry.instance(registry::WindowClass::Form1));
+        guide::Form1 &guide = program.guide();
         guide.OLE1->setDesktopOpener(std::make_unique<NotingOpener>(
             [&](const QString &path) { boxes.append(QStringLiteral("extracted %1\n").arg(path)); }));
         click(guide.Label1[6]);
@@ -156,8 +147,7 @@ int main(int argc, char **argv)
             return;
         } else {
             click(guide.Label1[7]);
-            auto &player = static_cast<player::mp3test &>(registry.instance(registry::WindowClass::mp3test));
-            click(player.Label2[0]);
+            click(program.player().Label2[0]);
         }
     });
     return application.exec();

@@ -35,9 +35,9 @@ check_tree() {
     file -b "$dir/bin/wuxia-companion" | grep -q '^ELF .* executable' \
         || fail "bin/wuxia-companion is not an executable: $(file -b "$dir/bin/wuxia-companion")"
 
-    cmp -s "$entry" "$src/desktop/$app_id.desktop" || fail "the menu entry differs from desktop/"
-    cmp -s "$dir/share/metainfo/$app_id.metainfo.xml" "$src/desktop/$app_id.metainfo.xml" \
-        || fail "the metainfo differs from desktop/"
+    cmp -s "$entry" "$src/data/$app_id.desktop" || fail "the menu entry differs from data/"
+    cmp -s "$dir/share/metainfo/$app_id.metainfo.xml" "$src/data/$app_id.metainfo.xml" \
+        || fail "the metainfo differs from data/"
     desktop-file-validate "$entry" || fail "desktop-file-validate rejects the installed entry"
 
     # What the entry names is what was installed: the command in bin/ and the themed icon.

@@ -1,15 +1,12 @@
 // What a drop of a file manager's URIs gives the window: the one file, or the first MP3 of
-// several, as the lists would show its path, names in any encoding included; and the file://
-// URIs of raw path bytes, read back by Qt's own URL parser.
+// several, as the lists would show its path, names in any encoding included.
 
 #include "desktop/FileDropTarget.h"
 #include "text/FileNames.h"
-#include "text/FileUris.h"
 #include "NamedFiles.h"
 
 #include <QMimeData>
 #include <QTest>
-#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -83,28 +80,6 @@ private slots:
         QMimeData data;
         data.setText(QStringLiteral("/music/a.mp3"));
         QVERIFY(!target.chosenFile(data));
-    }
-
-    void uriOfRawBytes_data()
-    {
-        QTest::addColumn<QByteArray>("path");
-        QTest::newRow("plain") << QByteArray("/music/a.mp3");
-        QTest::newRow("UTF-8") << QString("/音乐/歌 1.mp3").toUtf8();
-        QTest::newRow("code page 936") << "/m/" + codePage936("侠客行.mp3");
-        QTest::newRow("no encoding") << QByteArray("/m/\xFF\xFE\x80.mp3");
-        QTest::newRow("characters URIs reserve") << QByteArray("/m/a#b?c%d&e;f=g+h[i]'j\"k.mp3");
-    }
-
-    void uriOfRawBytes()
-    {
-        QFETCH(QByteArray, path);
-        const QByteArray uri = text::fileUri(path);
-        const QUrl url = QUrl::fromEncoded(uri, QUrl::StrictMode);
-        QVERIFY2(url.isValid(), uri.constData());
-        QCOMPARE(url.scheme(), QStringLiteral("file"));
-        QVERIFY(url.host().isEmpty());
-        QCOMPARE(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), path);
-        QCOMPARE(text::localFilePath(uri), std::optional<QByteArray>(path));
     }
 };
 

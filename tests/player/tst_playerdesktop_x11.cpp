@@ -155,7 +155,7 @@ double TestPlayerDesktopX11::loudness()
 void TestPlayerDesktopX11::playerIsOnTheBusUnderTheMenuEntry()
 {
     QVERIFY(m_bus.hasOwner(kName));
-    const QStringList entries = QDir(qEnvironmentVariable("WUXIA_SOURCE_DIR") + QStringLiteral("/desktop"))
+    const QStringList entries = QDir(qEnvironmentVariable("WUXIA_SOURCE_DIR") + QStringLiteral("/data"))
                                         .entryList({QStringLiteral("*.desktop")});
     QCOMPARE(entries.size(), 1);
     QCOMPARE(property("org.mpris.MediaPlayer2", "DesktopEntry"),

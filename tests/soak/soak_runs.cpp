@@ -10,6 +10,7 @@
 //         program has exactly the widgets it had before the first.
 // topics: 10,000 clicks on the six text topics of the guide window, each showing its text.
 
+#include "app/Program.h"
 #include "runtime/Application.h"
 #include "controls/FileListBox.h"
 #include "guide/Form1.h"
@@ -20,8 +21,6 @@
 #include "TestApplication.h"
 #include "controls/MultiLineTextBox.h"
 #include "controls/TextBox.h"
-#include "registry/WindowRegistry.h"
-#include "player/mp3test.h"
 
 #include "assets/AssetCatalog.h"
 
@@ -92,11 +91,11 @@ long residentKiB()
 
 struct Soak {
     runtime::Application &app;
-    registry::WindowRegistry &registry;
+    app::Program &program;
     MessageBoxRecorder &boxes;
     qint64 limitMs;
 
-    guide::Form1 &guide() { return static_cast<guide::Form1 &>(registry.instance(registry::WindowClass::Form1)); }
+    guide::Form1 &guide() { return program.guide(); }
 
     bool player()
     {
@@ -120,7 +119,7 @@ struct Soak {
             }
             step("open the player");
             click(guide().Label1[7]);
-            auto &w = static_cast<player::mp3test &>(registry.instance(registry::WindowClass::mp3test));
+            player::mp3test &w = program.player();
             // The file list reads the folder off the GUI thread.
             if (!w.isLoaded() || !QTest::qWaitFor([&] { return w.File1->count() == 1; }))
                 return false;
@@ -144,7 +143,7 @@ struct Soak {
             step("back");
             click(w.Label2[1]);
             settle();
-            if (registry.isLoaded(registry::WindowClass::mp3test))
+            if (program.registry().isLoaded(registry::WindowClass::mp3test))
                 return false;
             if (cycle % 250 == 0)
                 std::printf("player: after %d cycles, resident %ld KiB\n", cycle, residentKiB());
@@ -199,16 +198,12 @@ int main(int argc, char **argv)
     app.setMessageBoxes(&boxes);
     int status = 0;
     {
-        registry::WindowRegistry registry;
-        registry.define(registry::WindowClass::Form1,
-                        [](registry::WindowRegistry &r) { return std::make_unique<guide::Form1>(r); });
-        registry.define(registry::WindowClass::mp3test,
-                        [](registry::WindowRegistry &r) { return std::make_unique<player::mp3test>(r); });
-        app.runHandler([&] { registry.show(registry::WindowClass::Form1); });
+        app::Program program;
+        program.start(app, registry::WindowClass::Form1);
         bool ok = true;
         const qint64 limitMs = qEnvironmentVariableIntValue("SOAK_SECONDS") > 0
             ? qint64(qEnvironmentVariableIntValue("SOAK_SECONDS")) * 1000 : 600000;
-        Soak soak{app, registry, boxes, limitMs};
+        Soak soak{app, program, boxes, limitMs};
         if (which == "topics" || which == "all")
             ok = soak.topics() && ok;
         if (which == "player" || which == "all") {
@@ -225,7 +220,7 @@ int main(int argc, char **argv)
         if (!boxes.shown.isEmpty())
             ok = false;
         status = ok ? 0 : 1;
-        registry.unload(registry::WindowClass::Form1);
+        program.registry().unload(registry::WindowClass::Form1);
         settle();
     }
     std::printf(status == 0 ? "soak: passed\n" : "soak: FAILED\n");

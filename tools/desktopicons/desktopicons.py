@@ -7,7 +7,7 @@ The guide window's icon (GuideIcon, 32 x 32, the emblem on black inside a gold b
 redrawn at each size from the asset generator's emblem, so the large sizes are sharp rather
 than an enlarged 32-pixel picture; at 32 pixels the drawing is the one GuideIcon.ico was
 reduced from. Writes DIR/hicolor/<n>x<n>/apps/<APP_ID>.png (default DIR: the repository's
-desktop/icons). With --check it writes nothing and fails when a committed file differs."""
+data/icons). With --check it writes nothing and fails when a committed file differs."""
 
 import argparse
 import io
@@ -59,7 +59,7 @@ def build():
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--out", default=os.path.join(ROOT, "desktop", "icons"))
+    ap.add_argument("--out", default=os.path.join(ROOT, "data", "icons"))
     ap.add_argument("--check", action="store_true", help="compare with DIR instead of writing")
     args = ap.parse_args()
     stale = []
