@@ -1,13 +1,23 @@
 #include "FocusFirst_p.h"
 
-#include <QAccessible>
-#include <QEvent>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace controls {
 
 namespace {
 
+bool selectsItsText(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+        || reason == Qt::ShortcutFocusReason;
+}
+
+// The box takes a keyboard focus as a plain one, which moves neither its caret nor its
+// selection, and selects its text as the keyboard focus does once Qt has reported the focus
+// (right after the focus event, before any further input is handled).
 class FocusFirst : public QObject
 {
 public:
@@ -16,13 +26,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Qt reports the focus itself once the box has handled its focus event; the box is
-        // already the focus widget when the event comes.
-        if (event->type() == QEvent::FocusIn) {
-            QAccessibleEvent focus(watched, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-        return false;
+        if (event->type() != QEvent::FocusIn
+            || !selectsItsText(static_cast<QFocusEvent *>(event)->reason()))
+            return false;
+        auto *box = static_cast<QLineEdit *>(watched);
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(box, &plain);
+        QTimer::singleShot(0, box, [box] {
+            if (box->hasFocus() && !box->hasSelectedText())
+                box->selectAll();
+        });
+        return true;
     }
 };
 

@@ -4,9 +4,10 @@ class QLineEdit;
 
 namespace controls {
 
-// Tells screen readers of the box's focus before the box reports its caret, which it does
-// while it takes the focus: told of the caret of a box that has no focus yet, Orca says
-// nothing of the box the first time Tab lands in it.
+// Lets screen readers hear of the box's focus before anything else of it. Given the focus
+// from the keyboard, a box selects its text while it takes the focus, and so reports its
+// caret before Qt reports the focus: Orca then takes the box as focused without a word, the
+// first time Tab (or a shortcut) lands in it.
 void sayFocusFirst(QLineEdit *box);
 
 } // namespace controls

@@ -229,13 +229,17 @@ class Session:
     def listen(self, *event_types):
         """Follows these events (e.g. "focus:", "object:state-changed") as a screen reader
         does: it asks each event's source for its name when the event arrives (pump()
-        delivers them), and records (event type, name) in self.events."""
+        delivers them), and records (event type, name) in self.events; a state-changed event that takes the state
+        away is recorded with ":lost" after its type."""
         def heard(event):
             try:
                 name = event.source.get_name()
             except GLib.Error:
                 name = None  # gone by now: a window closed
-            self.events.append((event.type, name))
+            kind = event.type
+            if kind.startswith("object:state-changed:") and not event.detail1:
+                kind += ":lost"  # a state taken away, as focused false when the focus moves on
+            self.events.append((kind, name))
         for event_type in event_types:
             listener = Atspi.EventListener.new(heard)
             listener.register(event_type)

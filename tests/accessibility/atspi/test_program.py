@@ -81,7 +81,8 @@ class ProgramTest(unittest.TestCase):
         Atspi = session.Atspi
         # Follows the focus and the states as a screen reader does; a control that Qt kept in
         # the tree after it went away would answer with a warning on stderr.
-        cls.session.listen("focus:", "object:state-changed", "object:text-caret-moved")
+        cls.session.listen("focus:", "object:state-changed", "object:text-caret-moved",
+                          "object:text-selection-changed")
 
     @classmethod
     def tearDownClass(cls):
@@ -362,16 +363,22 @@ class ProgramTest(unittest.TestCase):
 
     def test_line_boxes_say_their_focus_before_their_caret(self):
         """A screen reader hears of the focus on the path box and on the find field before
-        anything else of them: told of the caret first, it says nothing."""
+        anything else of them, and once: told of the caret or the selection first, Orca takes
+        the box as focused without a word; told of the focus twice, it drops the first report
+        as a duplicate and hears the caret first all the same."""
         s = self.session
         guide = self.guide()
-        news = ("focus:", "object:state-changed:focused", "object:text-caret-moved")
-        first_news = lambda name: next((kind for kind, said in s.events
-                                        if said == name and kind in news), None)
-        focused = lambda name: "focus:" in [kind for kind, said in s.events if said == name]
+        news = ("focus:", "object:state-changed:focused", "object:state-changed:focused:lost",
+                "object:text-caret-moved", "object:text-selection-changed")
+        heard = lambda name: [kind for kind, said in s.events if said == name and kind in news]
+        focused = lambda name: "focus:" in heard(name)
         s.x("xdotool", "key", "ctrl+f")
         wait_for(lambda: focused("查找"), "the find field's focus")
-        self.assertEqual(first_news("查找"), "object:state-changed:focused")
+        # Its text selected, as the keyboard's focus does, after the focus was told.
+        wait_for(lambda: "object:text-selection-changed" in heard("查找"), "the find field's selection")
+        self.assertEqual(heard("查找")[:2], ["object:state-changed:focused", "focus:"])
+        self.assertEqual(heard("查找").count("object:state-changed:focused"), 1, heard("查找"))
+        self.assertNotIn("object:state-changed:focused:lost", heard("查找"))
         s.x("xdotool", "key", "Escape")
 
         self.press_answers(self.button(guide, "沧澜版音乐播放器"), "沧澜版音乐播放器")
@@ -379,7 +386,10 @@ class ProgramTest(unittest.TestCase):
         wait_for(lambda: has_state(named(player, "磁盘"), Atspi.StateType.FOCUSED), "the drive list")
         s.x("xdotool", "key", "--delay", "100", "Tab", "Tab", "Tab")
         wait_for(lambda: focused("档名："), "the path box's focus")
-        self.assertEqual(first_news("档名："), "object:state-changed:focused")
+        wait_for(lambda: "object:text-selection-changed" in heard("档名："), "the path box's selection")
+        self.assertEqual(heard("档名：")[:2], ["object:state-changed:focused", "focus:"])
+        self.assertEqual(heard("档名：").count("object:state-changed:focused"), 1, heard("档名："))
+        self.assertNotIn("object:state-changed:focused:lost", heard("档名："))
 
     def test_player_reads_in_the_order_shown_and_hides_nothing(self):
         guide = self.guide()
