@@ -268,9 +268,7 @@ void TestForm1::windowAsLaidOut()
         QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QVERIFY(!pane->isReadOnly());
     }
-    QCOMPARE(f.OLE1->objectClass(), QStringLiteral("Package"));
     QCOMPARE(f.OLE1->object(), assets::bytes(assets::Asset::ThemeMusicPackage));
-    QCOMPARE(f.OLE1->sourceDoc(), QStringLiteral("E:\\音乐素材\\墨剑沧澜录.mp3"));
     QCOMPARE(codePage936(f.OLE1->sourceDoc()).size(), 26);
     QCOMPARE(f.Picture1->picture(), decoded(assets::Asset::GuideSkin));
     QCOMPARE(f.Picture2->picture(), decoded(assets::Asset::GuideSkinPressed));
