@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -41,7 +42,9 @@ HandOverFolder::HandOverFolder(QObject *parent)
     : QObject(parent)
     , m_deadline(new QTimer(this))
 {
-    m_clock.start();
+    auto monotonic = std::make_shared<QElapsedTimer>();
+    monotonic->start();
+    m_clock = [monotonic] { return monotonic->elapsed(); };
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this, &HandOverFolder::reconsider);
     m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -132,7 +135,7 @@ void HandOverFolder::handedOver(const QString &file)
     if (copy.watch < 0 && m_inotify >= 0)
         copy.watch = ::inotify_add_watch(m_inotify, QFile::encodeName(file).constData(),
                                          IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
-    copy.handedOverAt = m_clock.elapsed();
+    copy.handedOverAt = m_clock();
     copy.lastTouched = copy.handedOverAt;
     copy.opened = false;
     reconsider();
@@ -152,7 +155,7 @@ void HandOverFolder::handOverFailed(const QString &file)
 void HandOverFolder::readWatchEvents()
 {
     alignas(inotify_event) char buffer[4096];
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_clock();
     for (;;) {
         const ssize_t n = ::read(m_inotify, buffer, sizeof buffer);
         if (n <= 0)
@@ -179,7 +182,7 @@ void HandOverFolder::readWatchEvents()
 
 bool HandOverFolder::isSettled(const Copy &copy) const
 {
-    return m_clock.elapsed() >= settlesAt(copy);
+    return m_clock() >= settlesAt(copy);
 }
 
 qint64 HandOverFolder::settlesAt(const Copy &copy) const
@@ -205,6 +208,8 @@ void HandOverFolder::whenSettled(std::function<void()> then)
     reconsider();
 }
 
+void HandOverFolder::setClock(Clock clock) { m_clock = std::move(clock); }
+
 void HandOverFolder::reconsider()
 {
     if (m_waiting.isEmpty())
@@ -214,7 +219,7 @@ void HandOverFolder::reconsider()
         if (!isSettled(copy))
             next = std::min(next, settlesAt(copy));
     if (next != LLONG_MAX) {
-        m_deadline->start(int(std::max<qint64>(1, next - m_clock.elapsed())));
+        m_deadline->start(int(std::max<qint64>(1, next - m_clock())));
         return;
     }
     m_deadline->stop();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -34,6 +33,8 @@ public:
     // most to open it.
     static constexpr qint64 QuietMs = 3000;
     static constexpr qint64 FairChanceMs = 20000;
+    // Milliseconds since some fixed point: the time the waits above are measured in.
+    using Clock = std::function<qint64()>;
 
     explicit HandOverFolder(QObject *parent = nullptr);
     ~HandOverFolder() override;
@@ -59,6 +60,8 @@ public:
     bool isSettled() const;
     // Runs `then` once every file handed over has had its fair chance (at once when so).
     void whenSettled(std::function<void()> then);
+    // Measures the waits by `clock` instead of the monotonic clock (set before any hand-over).
+    void setClock(Clock clock);
 
 private:
     struct Copy {
@@ -80,7 +83,7 @@ private:
     int m_inotify = -1;
     QSocketNotifier *m_watchEvents = nullptr;
     QTimer *m_deadline = nullptr;
-    QElapsedTimer m_clock;
+    Clock m_clock;
     QHash<QString, Copy> m_copies;
     QList<std::function<void()>> m_waiting;
 };

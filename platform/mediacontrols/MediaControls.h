@@ -40,9 +40,6 @@ public:
                   Commands commands);
     ~MediaControls() override;
 
-    // The bus name taken while the window is shown; empty otherwise, or without a bus.
-    QString busName() const { return m_busName; }
-
     QString identity() const { return m_identity; }
     const media::MediaPlayer &player() const { return m_player; }
 
@@ -68,7 +65,7 @@ private:
     media::MediaPlayer &m_player;
     Commands m_commands;
     MediaPlayer2PlayerAdaptor *m_playerAdaptor = nullptr;
-    QString m_busName;
+    QString m_busName; // taken while the window is shown; empty otherwise, or without a bus
     // What the desktop was last told, so it hears of each change once.
     QString m_toldStatus;
     double m_toldVolume = 1;

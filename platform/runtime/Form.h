@@ -47,7 +47,6 @@ public:
     void setStartPosition(StartPosition position, int leftTwips = 0, int topTwips = 0);
 
     void setScaleMode(ScaleMode mode) { m_scaleMode = mode; }
-    ScaleMode scaleMode() const { return m_scaleMode; }
 
     // Window position on the screen, in twips.
     float left() const;

@@ -3,11 +3,11 @@
 // pressing it through the accessible action does what a click does; the panes are text that
 // reads what the window shows; and only the panes and lists take the keyboard focus.
 
+#include "RecordingOpener.h"
 #include "TestApplication.h"
 
 #include "app/Program.h"
 #include "assets/AssetCatalog.h"
-#include "desktop/DesktopOpener.h"
 #include "guide/Form1.h"
 #include "desktop/OleContainer.h"
 #include "controls/MultiLineTextBox.h"
@@ -22,16 +22,6 @@
 using registry::WindowClass;
 
 namespace {
-
-class RecordingOpener : public desktop::DesktopOpener
-{
-public:
-    explicit RecordingOpener(QStringList *opened) : m_opened(opened) {}
-    void open(const QString &path, FailureHandler) override { m_opened->append(path); }
-
-private:
-    QStringList *m_opened;
-};
 
 // The program's windows, message boxes recorded, the desktop faked, the player's lists in an
 // empty folder.

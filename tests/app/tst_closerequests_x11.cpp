@@ -3,6 +3,7 @@
 // its sweep and the guide window follows as always; the player goes back to the guide; the
 // guide ends the program.
 
+#include "Waits.h"
 #include "X11Session.h"
 
 #include <QElapsedTimer>
@@ -70,11 +71,7 @@ private slots:
         const QString player = m_x->findWindow(kPlayerTitle, kPlayerSize, 15000, {}, &m_program);
         QVERIFY2(!player.isEmpty(), "the player window did not appear");
         QVERIFY(m_x->requestClose(player));
-        QElapsedTimer clock;
-        clock.start();
-        while (m_x->isViewable(player) && clock.elapsed() < 10000)
-            QThread::msleep(100);
-        QVERIFY(!m_x->isViewable(player));
+        QVERIFY(waits::until([&] { return !m_x->isViewable(player); }));
         QCOMPARE(m_program.state(), QProcess::Running);
         QVERIFY(m_x->isViewable(m_guide));
     }

@@ -2,6 +2,7 @@
 // Qt itself when XDG_CURRENT_DESKTOP is KDE): the walkthrough pane, the player's lists and the
 // message boxes keep the program's own light look, dark text on white, read off the screen.
 
+#include "Waits.h"
 #include "X11Session.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ struct Tones {
     int light = 0; // near white: the ground
     int dark = 0;  // dark enough to read on it: the text
     int total = 0;
+    // Mostly light ground, with at least `darkPixels` of text on it.
+    bool darkOnWhite(int darkPixels) const { return light > total / 2 && dark > darkPixels; }
 };
 
 Tones tonesOf(const QImage &image)
@@ -109,9 +112,12 @@ private slots:
         QVERIFY(m_x->startProgram(m_program, QString::fromUtf8(WUXIA_PROGRAM), m_home.path(), m_dark));
         m_guide = m_x->findWindow(QStringLiteral("^Form1$"), kGuideSize, 30000, {}, &m_program);
         QVERIFY2(!m_guide.isEmpty(), "the guide window did not appear");
-        QThread::msleep(500);
-        const Tones pane = tonesOf(m_x->screen().copy(kPaneText.translated(m_x->geometry(m_guide).topLeft())));
-        QVERIFY2(pane.light > pane.total / 2 && pane.dark > 400, describe(pane));
+        Tones pane;
+        waits::until([&] {
+            pane = tonesOf(m_x->screen().copy(kPaneText.translated(m_x->geometry(m_guide).topLeft())));
+            return pane.darkOnWhite(400);
+        });
+        QVERIFY2(pane.darkOnWhite(400), describe(pane));
     }
 
     void aMessageBoxIsLight()
@@ -119,19 +125,20 @@ private slots:
         QVERIFY(!m_guide.isEmpty());
         m_x->clickAt(m_x->geometry(m_guide).topLeft() + kMinimiseHotspot);
         QString box;
-        for (int attempt = 0; attempt < 50 && box.isEmpty(); ++attempt) {
+        waits::until([&] {
             box = QString::fromUtf8(m_x->run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^注意$"})).trimmed();
-            QThread::msleep(100);
-        }
+            return !box.isEmpty();
+        });
         QVERIFY2(!box.isEmpty(), "the warning did not appear");
-        QThread::msleep(300);
-        const Tones tones = tonesOf(m_x->screen().copy(m_x->geometry(box)));
+        Tones tones;
+        waits::until([&] {
+            tones = tonesOf(m_x->screen().copy(m_x->geometry(box)));
+            return tones.darkOnWhite(40);
+        });
         // The box has the focus: Enter closes it.
         m_x->run(QStringLiteral("xdotool"), {"key", "Return"});
-        for (int attempt = 0; attempt < 50 && m_x->isViewable(box); ++attempt)
-            QThread::msleep(100);
-        QVERIFY(!m_x->isViewable(box));
-        QVERIFY2(tones.light > tones.total / 2 && tones.dark > 40, describe(tones));
+        QVERIFY(waits::until([&] { return !m_x->isViewable(box); }));
+        QVERIFY2(tones.darkOnWhite(40), describe(tones));
     }
 
     void thePlayersListsAreDarkOnWhite()
@@ -141,11 +148,13 @@ private slots:
         m_x->clickAt(m_x->geometry(m_guide).topLeft() + kPlayerHotspotInGuide);
         const QString player = m_x->findWindow(QStringLiteral("^MP3 音乐播放器$"), kPlayerSize, 15000);
         QVERIFY2(!player.isEmpty(), "the player did not appear");
-        QThread::msleep(500);
-        const QImage shown = m_x->screen().copy(m_x->geometry(player));
         for (const QRect &list : {kFileListInside, kDirListInside}) {
-            const Tones tones = tonesOf(shown.copy(list));
-            QVERIFY2(tones.light > tones.total / 2 && tones.dark > 30, describe(tones));
+            Tones tones;
+            waits::until([&] {
+                tones = tonesOf(m_x->screen().copy(list.translated(m_x->geometry(player).topLeft())));
+                return tones.darkOnWhite(30);
+            });
+            QVERIFY2(tones.darkOnWhite(30), describe(tones));
         }
     }
 

@@ -5,6 +5,7 @@
 // boxes over the window that raised them and the focus back on it after, Alt+F4 closing the
 // player and then the program.
 
+#include "Waits.h"
 #include "X11Session.h"
 
 #include <QElapsedTimer>
@@ -13,7 +14,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -27,19 +27,6 @@ constexpr QPoint kMinimiseHotspot(532, 16);
 constexpr QPoint kPlayerHotspotInGuide(124, 308);
 const QString kGuideTitle = QStringLiteral("^Form1$"); // the intro has the same title
 const QString kPlayerTitle = QStringLiteral("^MP3 音乐播放器$");
-
-// Polls `done` every 50 ms for up to `timeoutMs`; whether it came true.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -149,14 +136,14 @@ void TestWindowManagersX11::verifyQuickDrags(const QString &window, QPoint backg
 void TestWindowManagersX11::verifyMessageBox(const QString &owner, const QString &title,
                                              const QStringList &raiseKeys, QPoint raiseClick)
 {
-    QVERIFY2(waitUntil([&] { return focused() == owner; }), "the owner does not have the focus");
+    QVERIFY2(waits::until([&] { return focused() == owner; }), "the owner does not have the focus");
     const QRect ownerRect = m_x->geometry(owner);
     if (raiseKeys.isEmpty())
         m_x->clickAt(ownerRect.topLeft() + raiseClick);
     else
         xdotool(QStringList{"key"} + raiseKeys);
     QString box;
-    QVERIFY2(waitUntil([&] {
+    QVERIFY2(waits::until([&] {
                  const QStringList shown = QString::fromUtf8(m_x->run(QStringLiteral("xdotool"),
                                                                       {"search", "--onlyvisible", "--name", title}))
                                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -166,7 +153,7 @@ void TestWindowManagersX11::verifyMessageBox(const QString &owner, const QString
                  return !box.isEmpty();
              }),
              "the message box did not appear");
-    QVERIFY2(waitUntil([&] { return focused() == box; }), "the box did not get the focus");
+    QVERIFY2(waits::until([&] { return focused() == box; }), "the box did not get the focus");
     const QRect boxRect = m_x->geometry(box);
     QVERIFY2(ownerRect.contains(boxRect.center()),
              qPrintable(QStringLiteral("box %1,%2 %3x%4 not over its owner")
@@ -175,8 +162,8 @@ void TestWindowManagersX11::verifyMessageBox(const QString &owner, const QString
     if (QTest::currentTestFailed())
         return;
     xdotool({"key", "Return"});
-    QVERIFY2(waitUntil([&] { return !m_x->isViewable(box); }), "Enter did not close the box");
-    QVERIFY2(waitUntil([&] { return focused() == owner; }), "the focus did not go back to the owner");
+    QVERIFY2(waits::until([&] { return !m_x->isViewable(box); }), "Enter did not close the box");
+    QVERIFY2(waits::until([&] { return focused() == owner; }), "the focus did not go back to the owner");
     QCOMPARE(m_program.state(), QProcess::Running);
 }
 
@@ -258,13 +245,13 @@ void TestWindowManagersX11::quickDragOfThePlayerFollowsThePointer()
 void TestWindowManagersX11::altF4ClosesThePlayerThenTheProgram()
 {
     QVERIFY(!m_player.isEmpty());
-    QVERIFY2(waitUntil([&] { return focused() == m_player; }), "the player does not have the focus");
+    QVERIFY2(waits::until([&] { return focused() == m_player; }), "the player does not have the focus");
     xdotool({"key", "alt+F4"});
-    QVERIFY2(waitUntil([&] { return !m_x->isViewable(m_player); }), "Alt+F4 did not close the player");
+    QVERIFY2(waits::until([&] { return !m_x->isViewable(m_player); }), "Alt+F4 did not close the player");
     QCOMPARE(m_program.state(), QProcess::Running);
     QVERIFY(m_x->isViewable(m_guide));
 
-    QVERIFY2(waitUntil([&] { return focused() == m_guide; }), "the guide did not get the focus back");
+    QVERIFY2(waits::until([&] { return focused() == m_guide; }), "the guide did not get the focus back");
     xdotool({"key", "alt+F4"});
     QVERIFY2(m_program.waitForFinished(15000), "Alt+F4 did not end the program");
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);

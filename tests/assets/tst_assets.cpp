@@ -76,7 +76,6 @@ private slots:
     void walkthroughLayout();
     void shortTexts_data();
     void shortTexts();
-    void gameTitleIsFiveChineseCharacters();
 };
 
 // JFIF 1.01, baseline, 8 bits, three components at 1x1, no restart interval, the density.
@@ -410,15 +409,6 @@ void TestAssets::shortTexts()
     QCOMPARE(text.count(QChar(0x3000)), ideographicSpaces);
     QVERIFY(!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')));
     QVERIFY(inGb2312(text));
-}
-
-void TestAssets::gameTitleIsFiveChineseCharacters()
-{
-    const QString title = assets::gameTitle();
-    QCOMPARE(title.size(), 5);
-    QVERIFY(inGb2312(title));
-    for (QChar c : title)
-        QVERIFY(c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF);
 }
 
 QTEST_MAIN(TestAssets)

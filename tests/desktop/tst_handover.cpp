@@ -9,7 +9,6 @@
 #include "desktop/OleContainer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,35 +67,52 @@ private slots:
     {
         QFile::remove(path("received.mp3"));
         QFile::remove(path("runs"));
+        QFile::remove(path("go-1"));
+        QFile::remove(path("go-2"));
     }
 
     void aProgramFoundByXdgOpenIsNeitherWaitedForNorCalledMissing()
     {
-        // The program copies what it gets, plays on for a while and ends with an error, so
-        // xdg-open tries it once more and then answers "no method". It plays on for longer
-        // than the hand-over's quiet time: a file left alone that long has been taken, and
-        // ending right at that time would race with it.
+        // The program copies what it gets, plays on until the test lets it go (a file named
+        // after its run) and ends with an error, so xdg-open tries it once more and then
+        // answers "no method". The hand-over's clock is the test's: the second run is let go
+        // when the file has been left alone for the quiet time, so the answer comes after the
+        // program had the file, and only the container's reading of it decides.
         const QByteArray received = QFile::encodeName(path("received"));
-        writeScript(path("player"), "echo run >> '" + QFile::encodeName(path("runs")) + "'\ncp -- \"$1\" '" + received
-                                        + ".part' && mv '" + received + ".part' '" + received + ".mp3'\nsleep 4\nexit 1");
+        const QByteArray runsLog = QFile::encodeName(path("runs"));
+        writeScript(path("player"), "echo run >> '" + runsLog + "'\ncp -- \"$1\" '" + received + ".part' && mv '"
+                                        + received + ".part' '" + received + ".mp3'\n"
+                                        "go=\"" + QFile::encodeName(path("go-")) + "$(wc -l < '" + runsLog + "')\"\n"
+                                        "while [ ! -e \"$go\" ]; do sleep 0.05; done\nexit 1");
         qputenv("BROWSER", QFile::encodeName(path("player")));
 
         QList<Message> messages;
+        qint64 now = 0;
         desktop::HandOverFolder folder;
+        folder.setClock([&now] { return now; });
         auto ole = std::make_unique<desktop::OleContainer>();
         ole->setHandOverFolder(&folder);
         ole->setObject(assets::bytes(assets::Asset::ThemeMusicPackage));
         ole->setMessageSink([&](const QString &p, int s, const QString &) { messages.append({p, s}); });
         ole->DoVerb();
 
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("received.mp3")), 20000);
-        QFile got(path("received.mp3"));
-        QVERIFY(got.open(QIODevice::ReadOnly));
-        QVERIFY(got.readAll() == themeMp3());
-        // Both runs of the program end, then xdg-open's own.
-        QTRY_VERIFY_WITH_TIMEOUT(runs() == 2, 30000);
-        QTest::qWait(4000 + 2000);
+        for (int run = 1; run <= 2; ++run) {
+            QTRY_VERIFY_WITH_TIMEOUT(runs() == run && QFile::exists(path("received.mp3")), 20000);
+            QFile got(path("received.mp3"));
+            QVERIFY(got.open(QIODevice::ReadOnly));
+            QVERIFY(got.readAll() == themeMp3());
+            got.close();
+            QFile::remove(path("received.mp3"));
+            // The copy's openings, queued by now, are read at this time.
+            QCoreApplication::processEvents();
+            if (run == 2)
+                now += desktop::HandOverFolder::QuietMs;
+            QFile(path(QStringLiteral("go-%1").arg(run))).open(QIODevice::WriteOnly);
+        }
+        // xdg-open's end, with its answer, is what this waits for.
+        QTRY_VERIFY_WITH_TIMEOUT(!hasChildren(), 20000);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).prompt));
+        QVERIFY(folder.isSettled());
     }
 
     void xdgOpenCarriesOnWhenTheGuideCloses()
@@ -141,6 +157,12 @@ private slots:
 
 private:
     static QString path(const QString &name) { return QDir(g_root->path()).filePath(name); }
+    // Whether a program this test started (xdg-open) has not been reaped yet.
+    static bool hasChildren()
+    {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(QCoreApplication::applicationPid()));
+        return children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty();
+    }
     static int runs()
     {
         QFile log(path("runs"));

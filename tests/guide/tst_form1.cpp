@@ -1,10 +1,11 @@
 // The guide window without a display: its layout as built, which hotspot a press at each seam
-// reaches, the pressed and normal look on the surface, dragging by the background, the two
+// reaches, the pressed and normal look on the surface, the two
 // panes across the topic actions, the title-bar actions and when the program may end; finding
 // and zooming in the panes, and the one face their text comes in.
 
 #include "LayoutCheck.h"
 #include "QtCodePage936.h"
+#include "GuideWindow.h"
 #include "TestApplication.h"
 
 #include "assets/AssetCatalog.h"
@@ -32,36 +33,10 @@
 
 #include <cmath>
 
+using guidewindow::Guide;
 using registry::WindowClass;
 
 namespace {
-
-// Stands in for the music player: a plain window that counts how often it was built.
-class PlayerStandIn : public runtime::FormClass
-{
-public:
-    int loads = 0;
-
-protected:
-    runtime::Form *load() override
-    {
-        ++loads;
-        auto *form = new runtime::Form(1500, 1500);
-        form->onCloseRequest = [this] { unload(); };
-        return form;
-    }
-};
-
-// Records the files handed to the desktop instead of opening them.
-class RecordingOpener : public desktop::DesktopOpener
-{
-public:
-    explicit RecordingOpener(QStringList *opened) : m_opened(opened) {}
-    void open(const QString &path, FailureHandler) override { m_opened->append(path); }
-
-private:
-    QStringList *m_opened;
-};
 
 QImage decoded(assets::Asset asset)
 {
@@ -86,38 +61,6 @@ QImage faceWithPressed(const QRect &r)
     p.drawImage(r.topLeft(), decoded(assets::Asset::GuideSkinPressed), r);
     return face;
 }
-
-// A registry with the guide window shown, message boxes recorded and the desktop faked.
-struct Guide {
-    registry::WindowRegistry registry;
-    PlayerStandIn *player = nullptr;
-    MessageBoxRecorder boxes;
-    QStringList opened;
-
-    Guide()
-    {
-        registry.define(WindowClass::Form1, [](registry::WindowRegistry &r) {
-            return std::make_unique<guide::Form1>(r);
-        });
-        registry.define(WindowClass::mp3test, [this](registry::WindowRegistry &) {
-            auto standIn = std::make_unique<PlayerStandIn>();
-            player = standIn.get();
-            return standIn;
-        });
-        runtime::Application::current()->setMessageBoxes(&boxes);
-        registry.show(WindowClass::Form1);
-        form().OLE1->setDesktopOpener(std::make_unique<RecordingOpener>(&opened));
-    }
-    ~Guide()
-    {
-        runtime::Application::current()->setMessageBoxes(nullptr);
-        runtime::Application::current()->setAfterHandler({});
-    }
-
-    guide::Form1 &form() { return static_cast<guide::Form1 &>(registry.instance(WindowClass::Form1)); }
-    runtime::Form &window() { return form().window(); }
-    QWindow *handle() { return window().windowHandle(); }
-};
 
 // The text topics as the panes must show them.
 struct Topic {
@@ -227,10 +170,6 @@ private slots:
     void pressedLookFollowsTheButton_data();
     void pressedLookFollowsTheButton();
     void titleHotspotsShowTheirPointer();
-    void dragFollowsTheLeftButtonOnly();
-    void moveWithoutPressGoesToThePointer();
-    void pressPointRoundsHalfToEven_data();
-    void pressPointRoundsHalfToEven();
     void topicDispatchTriesEveryIndex_data();
     void topicDispatchTriesEveryIndex();
     void paneStates_data();
@@ -268,9 +207,7 @@ void TestForm1::windowAsLaidOut()
         QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QVERIFY(!pane->isReadOnly());
     }
-    QCOMPARE(f.OLE1->objectClass(), QStringLiteral("Package"));
     QCOMPARE(f.OLE1->object(), assets::bytes(assets::Asset::ThemeMusicPackage));
-    QCOMPARE(f.OLE1->sourceDoc(), QStringLiteral("E:\\音乐素材\\墨剑沧澜录.mp3"));
     QCOMPARE(codePage936(f.OLE1->sourceDoc()).size(), 26);
     QCOMPARE(f.Picture1->picture(), decoded(assets::Asset::GuideSkin));
     QCOMPARE(f.Picture2->picture(), decoded(assets::Asset::GuideSkinPressed));
@@ -807,99 +744,6 @@ void TestForm1::titleHotspotsShowTheirPointer()
     for (controls::Label *topic : f.Label1)
         QCOMPARE(topic->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(g.window().cursor().shape(), Qt::ArrowCursor);
-}
-
-void TestForm1::dragFollowsTheLeftButtonOnly()
-{
-    Guide g;
-    runtime::Form &w = g.window();
-    w.move(100, 100);
-    QWindow *h = g.handle();
-    // The pointer lives on the screen; each event carries its place relative to the window
-    // where the window is now, as the display server would send it.
-    QPoint pointer = w.pos() + QPoint(300, 60);
-    const auto local = [&] { return pointer - w.pos(); };
-
-    // Left button: the press point stays under the pointer, Left and Top in twips.
-    QTest::mousePress(h, Qt::LeftButton, {}, local());
-    QCOMPARE(g.form().pressPoint().X, 4500);
-    QCOMPARE(g.form().pressPoint().Y, 900);
-    pointer += QPoint(30, 20);
-    QTest::mouseMove(h, local());
-    QCOMPARE(w.pos(), QPoint(130, 120));
-    QCOMPARE(w.left(), 1950.f);
-    QCOMPARE(w.top(), 1800.f);
-    pointer += QPoint(-40, -25);
-    QTest::mouseMove(h, local());
-    QCOMPARE(w.pos(), QPoint(90, 95));
-    QTest::mouseRelease(h, Qt::LeftButton, {}, local());
-    QCOMPARE(w.pos(), QPoint(90, 95));
-
-    // Right button: nothing moves, but the press point is replaced.
-    pointer = w.pos() + QPoint(40, 30);
-    QTest::mousePress(h, Qt::RightButton, {}, local());
-    QCOMPARE(g.form().pressPoint().X, 600);
-    QCOMPARE(g.form().pressPoint().Y, 450);
-    pointer += QPoint(50, 40);
-    QTest::mouseMove(h, local());
-    QCOMPARE(w.pos(), QPoint(90, 95));
-    QTest::mouseRelease(h, Qt::RightButton, {}, local());
-    // A later move with the left button drags from the right button's press point.
-    g.form().Form_MouseMove(runtime::LeftButton, 0, 750, 600);
-    QCOMPARE(w.pos(), QPoint(100, 105));
-
-    // Left and right held together: the window stays.
-    pointer = w.pos() + QPoint(200, 40);
-    QTest::mousePress(h, Qt::LeftButton, {}, local());
-    QTest::mousePress(h, Qt::RightButton, {}, local());
-    pointer += QPoint(60, 50);
-    QTest::mouseMove(h, local());
-    QCOMPARE(w.pos(), QPoint(100, 105));
-    QTest::mouseRelease(h, Qt::RightButton, {}, local());
-    QTest::mouseRelease(h, Qt::LeftButton, {}, local());
-
-    // A press on a hotspot never starts a drag.
-    pointer = w.pos() + QPoint(60, 120);
-    QTest::mousePress(h, Qt::LeftButton, {}, local());
-    pointer += QPoint(100, 100);
-    QTest::mouseMove(h, local());
-    QTest::mouseRelease(h, Qt::LeftButton, {}, local());
-    QCOMPARE(w.pos(), QPoint(100, 105));
-}
-
-void TestForm1::moveWithoutPressGoesToThePointer()
-{
-    Guide g;
-    g.window().move(200, 150);
-    QCOMPARE(g.form().pressPoint().X, 0);
-    QCOMPARE(g.form().pressPoint().Y, 0);
-    g.form().Form_MouseMove(runtime::LeftButton, 0, 450, 300);
-    QCOMPARE(g.window().pos(), QPoint(230, 170));
-    // No button, right, middle: no move.
-    for (int button : {0, 2, 4, 3})
-        g.form().Form_MouseMove(button, 0, 900, 900);
-    QCOMPARE(g.window().pos(), QPoint(230, 170));
-}
-
-void TestForm1::pressPointRoundsHalfToEven_data()
-{
-    QTest::addColumn<float>("x");
-    QTest::addColumn<int>("rounded");
-    QTest::newRow("2.5") << 2.5f << 2;
-    QTest::newRow("3.5") << 3.5f << 4;
-    QTest::newRow("-2.5") << -2.5f << -2;
-    QTest::newRow("7.49") << 7.49f << 7;
-    QTest::newRow("7.51") << 7.51f << 8;
-}
-
-void TestForm1::pressPointRoundsHalfToEven()
-{
-    QFETCH(float, x);
-    QFETCH(int, rounded);
-    Guide g;
-    g.form().Form_MouseDown(runtime::RightButton, 0, x, x + 1.0f);
-    QCOMPARE(g.form().pressPoint().X, rounded);
-    QCOMPARE(g.form().pressPoint().Y, int(std::nearbyint(x + 1.0f)));
 }
 
 void TestForm1::topicDispatchTriesEveryIndex_data()

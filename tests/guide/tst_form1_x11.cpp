@@ -7,11 +7,11 @@
 // the file it is given.
 
 #include "PrivateDesktop.h"
+#include "Waits.h"
 #include "X11Session.h"
 #include "XdndSource.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -125,7 +125,10 @@ void TestForm1X11::initTestCase()
     // The intro has the same title; the guide window is the one of the guide's size.
     m_window = m_x->findWindow(QStringLiteral("^Form1$"), kGuideSize, 30000);
     QVERIFY2(!m_window.isEmpty(), "the guide window did not appear");
-    QThread::msleep(300);
+    // Painted: the screen shows the skin where no control lies.
+    const QRect title(0, 0, 296, 100);
+    QVERIFY2(waits::until([&] { return differingPixels(screen(geometry()).copy(title), face(WUXIA_GUIDE_SKIN).copy(title)) == 0; }),
+             "the guide window was not painted");
 }
 
 void TestForm1X11::cleanupTestCase()
@@ -165,10 +168,13 @@ void TestForm1X11::pressedLookOnScreen()
 
     pointerTo(kSidesHotspot.center());
     xdotool({"mousedown", "1"});
-    QThread::msleep(300);
     const QRect window = geometry();
-    QImage held = screen(window.adjusted(0, 0, 0, 0));
-    QCOMPARE(differingPixels(held.copy(kSidesHotspot), pressed.copy(kSidesHotspot)), 0);
+    QImage held;
+    QCOMPARE(waits::settledValue([&] {
+                 held = screen(window);
+                 return differingPixels(held.copy(kSidesHotspot), pressed.copy(kSidesHotspot));
+             }, 0),
+             0);
     // The button's few pixels beyond the hotspot stay normal.
     const QRect around(0, 100, 240, 230);
     QImage expected = normal.copy();
@@ -180,9 +186,7 @@ void TestForm1X11::pressedLookOnScreen()
     // Released away from the hotspot: the normal look returns, and nothing is clicked.
     pointerTo(QPoint(250, 350));
     xdotool({"mouseup", "1"});
-    QThread::msleep(300);
-    const QImage released = screen(window);
-    QCOMPARE(differingPixels(released.copy(around), normal.copy(around)), 0);
+    QCOMPARE(waits::settledValue([&] { return differingPixels(screen(window).copy(around), normal.copy(around)); }, 0), 0);
     QCOMPARE(geometry(), window);
 }
 
@@ -199,8 +203,7 @@ void TestForm1X11::dragByTheBackground()
     }
     QThread::msleep(100);
     xdotool({"mouseup", "1"});
-    QThread::msleep(300);
-    QCOMPARE(geometry(), before.translated(80, 56));
+    QCOMPARE(waits::settledValue([&] { return geometry(); }, before.translated(80, 56)), before.translated(80, 56));
 }
 
 void TestForm1X11::noDragWhileAnotherButtonIsHeld_data()
@@ -221,6 +224,7 @@ void TestForm1X11::noDragWhileAnotherButtonIsHeld()
     for (int round = 0; round < 3; ++round) {
         xdotool(QStringList{"mousemove"} + at({0, 0}) + QStringList{"mousedown", "1", "mousedown", other, "mousemove"}
                 + at({40, 30}) + QStringList{"mousemove"} + at({80, 60}));
+        // Nothing is to happen, so there is nothing to wait for: time for a wrong drag to show.
         QThread::msleep(300);
         xdotool({"mouseup", other, "mouseup", "1"});
         QThread::msleep(200);
@@ -248,10 +252,7 @@ void TestForm1X11::themeMusicReachesTheDesktopPlayer()
     xdotool({"click", "1"});
 
     const QString received = home.filePath(QStringLiteral("received.mp3"));
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(received) && clock.elapsed() < 20000)
-        QThread::msleep(100);
+    waits::until([&] { return QFile::exists(received); });
     QFile receivedFile(received);
     QVERIFY2(receivedFile.open(QIODevice::ReadOnly), "the MP3 handler received nothing");
     const QByteArray bytes = receivedFile.readAll();
@@ -259,13 +260,7 @@ void TestForm1X11::themeMusicReachesTheDesktopPlayer()
     QVERIFY(bytes == expected);
 
     // The pane shows what it showed (the caret blinks, so wait for its phase to come back).
-    int differing = -1;
-    for (int attempt = 0; attempt < 12 && differing != 0; ++attempt) {
-        differing = differingPixels(screen(pane), paneBefore);
-        if (differing != 0)
-            QThread::msleep(150);
-    }
-    QCOMPARE(differing, 0);
+    QCOMPARE(waits::settledValue([&] { return differingPixels(screen(pane), paneBefore); }, 0), 0);
     QCOMPARE(m_program.state(), QProcess::Running);
     // The handler was found through GIO, loaded for it, not by the fallback to xdg-open.
     QVERIFY(mappedFiles().contains("libgio-2.0"));
@@ -276,22 +271,20 @@ void TestForm1X11::minimiseWarningHasACloseButtonOnly()
     pointerTo(kMinimiseHotspot);
     xdotool({"click", "1"});
     QString box;
-    for (int attempt = 0; attempt < 50 && box.isEmpty(); ++attempt) {
+    waits::until([&] {
         box = QString::fromUtf8(tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^注意$"})).trimmed();
-        QThread::msleep(100);
-    }
+        return !box.isEmpty();
+    });
     QVERIFY2(!box.isEmpty(), "the warning did not appear");
     // What the window manager offers for the box, as it announces it.
     QString actions;
-    for (int attempt = 0; attempt < 20 && !actions.contains(QStringLiteral("CLOSE")); ++attempt) {
+    waits::until([&] {
         actions = QString::fromLatin1(tool(QStringLiteral("xprop"), {"-id", box, "_NET_WM_ALLOWED_ACTIONS"}));
-        QThread::msleep(100);
-    }
+        return actions.contains(QStringLiteral("CLOSE"));
+    });
     // The box has the focus: Enter closes it.
     xdotool({"key", "Return"});
-    for (int attempt = 0; attempt < 50 && m_x->isViewable(box); ++attempt)
-        QThread::msleep(100);
-    QVERIFY(!m_x->isViewable(box));
+    QVERIFY(waits::until([&] { return !m_x->isViewable(box); }));
     QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
     QVERIFY2(!actions.contains(QStringLiteral("MINIMIZE")), qPrintable(actions));
     QVERIFY2(!actions.contains(QStringLiteral("MAXIMIZE")), qPrintable(actions));
@@ -322,10 +315,7 @@ void TestForm1X11::findingInThePaneFromTheKeyboard()
     QThread::msleep(200);
     xdotool({"type", "--delay", "80", "沧澜江"});
     int found = 0;
-    for (int attempt = 0; attempt < 20 && found < 50; ++attempt) {
-        QThread::msleep(100);
-        found = highlighted(screen(pane));
-    }
+    waits::until([&] { return (found = highlighted(screen(pane))) >= 50; });
     QVERIFY2(found >= 50, qPrintable(QStringLiteral("%1 highlighted pixels").arg(found)));
     // Escape closes the bar; the match stays selected in the pane.
     xdotool({"key", "Escape"});
@@ -363,6 +353,7 @@ void TestForm1X11::focusFrameOnlyFromTheKeyboard()
 
     pointerTo(kSidesHotspot.center());
     xdotool({"click", "1"});
+    // The click changes nothing here to wait for: time for a wrong frame to show.
     QThread::msleep(300);
     QCOMPARE(differingPixels(topicColumn(), normal.copy(kTopicColumn)), 0);
 
