@@ -1,6 +1,6 @@
 #include "MediaPlayer.h"
 
-#include "runtime/Application.h"
+#include "runtime/HandlerGate.h"
 #include "text/FileNames.h"
 #include "runtime/MessageBoxes.h"
 #include "FileTurns_p.h"
