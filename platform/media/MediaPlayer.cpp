@@ -163,7 +163,12 @@ QByteArray absoluteFileBytes(const QString &path)
 } // namespace
 
 MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner)
-    : Dispatch(owner), m_playback(this, soundName(owner))
+    : Dispatch(owner),
+      m_messages([this](const QString &prompt, int style, const QString &title) {
+          // The box belongs to the window the component lives in.
+          runtime::showMessage(prompt, style, title, qobject_cast<QWidget *>(parent()));
+      }),
+      m_playback(this, soundName(owner))
 {
     const StateRecord state = readState(storedState);
     m_source = state.values[kStoredSource - 1].toString();
@@ -284,10 +289,11 @@ void MediaPlayer::noteState()
 
 void MediaPlayer::tell(const QString &message)
 {
-    // Messages carry the name of the window the component lives in, and belong to it.
+    // Messages carry the name of the window the component lives in.
     auto *window = qobject_cast<QWidget *>(parent());
-    runtime::showMessage(message, runtime::MessageWarning, window ? window->windowTitle() : QString(),
-                     window);
+    m_messages(message, runtime::MessageWarning, window ? window->windowTitle() : QString());
 }
+
+void MediaPlayer::setMessageSink(MessageSink sink) { m_messages = std::move(sink); }
 
 } // namespace media
