@@ -123,6 +123,8 @@ QString failureMessage(Playback::Failure failure, int cause, const QString &path
                               "请检查系统的声音服务（PulseAudio 或 PipeWire）。")
             .arg(path)
             .arg(Playback::ServerNoAnswerSeconds);
+    case Playback::Failure::None:
+        break;
     }
     return QStringLiteral("无法播放“%1”。").arg(path);
 }
