@@ -5,6 +5,7 @@
 #include "guide/Form1.h"
 #include "intro/frmIntro.h"
 #include "media/MediaPlayer.h"
+#include "mediacontrols/MediaControls.h"
 #include "runtime/Application.h"
 
 namespace app {
@@ -16,8 +17,12 @@ Services realServices()
 {
     return {
         [] { return std::make_unique<files::FileSystemSource>(); },
-        [](const QByteArray &state, QObject *owner) -> media::Dispatch * {
-            return new media::MediaPlayer(state, owner);
+        [](const QByteArray &state, QWidget *window,
+           const player::mp3test::DesktopControls &controls) -> media::Dispatch * {
+            auto *component = new media::MediaPlayer(state, window);
+            new mediacontrols::MediaControls(window, controls.identity, *component,
+                                             {controls.play, controls.stop, controls.raise});
+            return component;
         },
     };
 }

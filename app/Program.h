@@ -18,11 +18,12 @@ namespace app {
 struct Services {
     // The player's folders and files.
     std::function<std::unique_ptr<files::DirectorySource>()> directorySource;
-    // The player's media component, made from its stored state each time its window loads.
+    // The player's media component, made from its stored state each time its window loads,
+    // and the window's place in the desktop's media controls.
     player::mp3test::MediaFactory mediaPlayer;
 };
 
-// The real file system and the real media player.
+// The real file system, and the real media player in the desktop's media controls.
 Services realServices();
 
 // The program put together: the registry with its three window classes, each built with the

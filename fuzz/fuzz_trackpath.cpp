@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
             g_source = source.get();
             return source;
         },
-        [](const QByteArray &, QObject *owner) -> media::Dispatch * {
-            g_component = new RecordingComponent(owner);
+        [](const QByteArray &, QWidget *window, const player::mp3test::DesktopControls &) -> media::Dispatch * {
+            g_component = new RecordingComponent(window);
             return g_component;
         },
     });

@@ -13,7 +13,6 @@
 #include "files/FolderReader.h"
 #include "media/MediaPlayer.h"
 #include "media/OffThread.h"
-#include "mediacontrols/MediaControls.h"
 #include "runtime/Pictures.h"
 #include "text/ShownText.h"
 
@@ -94,14 +93,6 @@ QString trackDetails(const media::TrackTags &tags)
 
 } // namespace
 
-mp3test::mp3test(registry::WindowRegistry &registry)
-    : mp3test(registry, std::make_unique<files::FileSystemSource>(),
-              [](const QByteArray &state, QObject *owner) -> media::Dispatch * {
-                  return new media::MediaPlayer(state, owner);
-              })
-{
-}
-
 mp3test::mp3test(registry::WindowRegistry &registry, std::unique_ptr<files::DirectorySource> source,
                  MediaFactory mediaFactory)
     : m_registry(registry), m_source(std::move(source)), m_mediaFactory(std::move(mediaFactory))
@@ -157,7 +148,10 @@ runtime::Form *mp3test::load()
     hold(Command3, form, QStringLiteral("Command3"));
     Command3->onClick = [this] { Command3_Click(); };
 
-    hold(ActiveMovie1, m_mediaFactory(activeMovie1State(), form));
+    // The desktop's media controls reach the handlers of the painted buttons.
+    hold(ActiveMovie1, m_mediaFactory(activeMovie1State(), form,
+                                      {kCaption, [this] { Command1_Click(); }, [this] { Command2_Click(); },
+                                       [this] { show(); }}));
 
     hold(Label1, form, QStringLiteral("Label1"));
     Label1->setForeColor(kRed);
@@ -170,12 +164,7 @@ runtime::Form *mp3test::load()
                     &mp3test::Label2_Click);
     }
 
-    // The desktop's media controls and files dropped on the window reach the handlers of the
-    // painted buttons.
-    if (auto *component = qobject_cast<media::MediaPlayer *>(ActiveMovie1))
-        new mediacontrols::MediaControls(form, kCaption, *component,
-                                         {[this] { Command1_Click(); }, [this] { Command2_Click(); },
-                                          [this] { show(); }});
+    // Files dropped on the window reach the handlers of the painted buttons.
     auto *drop = new desktop::FileDropTarget(form, kFilePattern);
     drop->onDrop = [this](const QString &path) { Form_FileDrop(path); };
 

@@ -4,6 +4,7 @@
 #include "registry/WindowRegistry.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 #include <functional>
@@ -36,14 +37,23 @@ class mp3test : public skin::SkinnedWindow
 public:
     static constexpr int HotspotCount = 3;
 
-    // Makes the media component for a freshly loaded window from the window's stored state
-    // record; the component belongs to (and dies with) the owner it is given.
-    using MediaFactory =
-        std::function<media::Dispatch *(const QByteArray &storedState, QObject *owner)>;
+    // How the window is shown in the desktop's media controls: the name the desktop shows,
+    // and what the desktop may ask of it (the play and stop buttons, the window to the front).
+    struct DesktopControls {
+        QString identity;
+        std::function<void()> play;
+        std::function<void()> stop;
+        std::function<void()> raise;
+    };
 
-    // The real file system and the real media player.
-    explicit mp3test(registry::WindowRegistry &registry);
-    // Tests pass their own directory source and media component.
+    // Makes the media component for a freshly loaded window from the window's stored state
+    // record; the component belongs to (and dies with) the window. A component the desktop
+    // can follow is put in its media controls, as `controls` says, by the same maker.
+    using MediaFactory = std::function<media::Dispatch *(const QByteArray &storedState, QWidget *window,
+                                                         const DesktopControls &controls)>;
+
+    // The folders come from `source`, the media component from `mediaFactory`: the program
+    // passes the real ones (app::realServices), tests their own.
     mp3test(registry::WindowRegistry &registry, std::unique_ptr<files::DirectorySource> source,
             MediaFactory mediaFactory);
     ~mp3test() override;

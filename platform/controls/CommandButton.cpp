@@ -1,6 +1,6 @@
 #include "CommandButton.h"
 
-#include "runtime/Application.h"
+#include "runtime/HandlerGate.h"
 
 #include <QShortcut>
 

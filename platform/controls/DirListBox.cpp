@@ -1,6 +1,6 @@
 #include "DirListBox.h"
 
-#include "runtime/Application.h"
+#include "runtime/HandlerGate.h"
 #include "DirListAccessible_p.h"
 #include "FocusFrame_p.h"
 #include "FolderErrors_p.h"

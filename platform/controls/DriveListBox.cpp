@@ -1,7 +1,7 @@
 #include "DriveListBox.h"
 
 #include "runtime/AccessibleFactory.h"
-#include "runtime/Application.h"
+#include "runtime/HandlerGate.h"
 #include "FocusFrame_p.h"
 
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #include "FileListBox.h"
 
-#include "runtime/Application.h"
+#include "runtime/HandlerGate.h"
 #include "FocusFrame_p.h"
 #include "FolderErrors_p.h"
 #include "NameTips_p.h"

@@ -1,8 +1,8 @@
 #include "Label.h"
 
 #include "runtime/AccessibleFactory.h"
-#include "runtime/Application.h"
 #include "runtime/Colors.h"
+#include "runtime/HandlerGate.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 #include "FocusFirst_p.h"
 
-#include "runtime/Application.h"
+#include "runtime/HandlerGate.h"
 
 namespace controls {
 

@@ -1,6 +1,6 @@
 #include "FileDropTarget.h"
 
-#include "runtime/Application.h"
+#include "runtime/HandlerGate.h"
 #include "text/FileNames.h"
 #include "text/FileUris.h"
 

@@ -1,6 +1,6 @@
 #include "MediaPlayer.h"
 
-#include "runtime/Application.h"
+#include "runtime/HandlerGate.h"
 #include "text/FileNames.h"
 #include "runtime/MessageBoxes.h"
 #include "FileTurns_p.h"
@@ -123,6 +123,8 @@ QString failureMessage(Playback::Failure failure, int cause, const QString &path
                               "请检查系统的声音服务（PulseAudio 或 PipeWire）。")
             .arg(path)
             .arg(Playback::ServerNoAnswerSeconds);
+    case Playback::Failure::None:
+        break;
     }
     return QStringLiteral("无法播放“%1”。").arg(path);
 }
@@ -163,7 +165,12 @@ QByteArray absoluteFileBytes(const QString &path)
 } // namespace
 
 MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner)
-    : Dispatch(owner), m_playback(this, soundName(owner))
+    : Dispatch(owner),
+      m_messages([this](const QString &prompt, int style, const QString &title) {
+          // The box belongs to the window the component lives in.
+          runtime::showMessage(prompt, style, title, qobject_cast<QWidget *>(parent()));
+      }),
+      m_playback(this, soundName(owner))
 {
     const StateRecord state = readState(storedState);
     m_source = state.values[kStoredSource - 1].toString();
@@ -284,10 +291,11 @@ void MediaPlayer::noteState()
 
 void MediaPlayer::tell(const QString &message)
 {
-    // Messages carry the name of the window the component lives in, and belong to it.
+    // Messages carry the name of the window the component lives in.
     auto *window = qobject_cast<QWidget *>(parent());
-    runtime::showMessage(message, runtime::MessageWarning, window ? window->windowTitle() : QString(),
-                     window);
+    m_messages(message, runtime::MessageWarning, window ? window->windowTitle() : QString());
 }
+
+void MediaPlayer::setMessageSink(MessageSink sink) { m_messages = std::move(sink); }
 
 } // namespace media

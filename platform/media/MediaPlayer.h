@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace media {
 
 // The program's media player component: out of sight, never focused, reached only through
@@ -35,8 +37,15 @@ public:
     static constexpr int StartSwitchMember = 1017;
     static constexpr int StopMember = 2003;
 
+    // Where the component's messages go: the prompt, its message-box style and the title of
+    // the window it lives in.
+    using MessageSink = std::function<void(const QString &prompt, int style, const QString &title)>;
+
     MediaPlayer(const QByteArray &storedState, QObject *owner);
     ~MediaPlayer() override;
+
+    // By default a message is a box over the window the component lives in.
+    void setMessageSink(MessageSink sink);
 
     void put(int memberId, const Variant &value) override;
     Variant call(int memberId, const QList<Variant> &arguments = {}) override;
@@ -87,6 +96,7 @@ private:
     double m_speed = 1;
     double m_volume = 1;
     Track m_track;
+    MessageSink m_messages;
     bool m_announcedPlaying = false;
     bool m_announcedPaused = false;
     Playback m_playback;

@@ -51,21 +51,6 @@ constexpr auto kIdleStreamKept = std::chrono::seconds(2);
 // second its buffer holds, and even a busy machine keeps it waiting no more than a second or two.
 constexpr auto kServerNoAnswer = std::chrono::seconds(Playback::ServerNoAnswerSeconds);
 
-Playback::Failure fileFailure(TrackReader::Failure failure)
-{
-    switch (failure) {
-    case TrackReader::Failure::Missing: return Playback::Failure::Missing;
-    case TrackReader::Failure::NoPermission: return Playback::Failure::NoPermission;
-    case TrackReader::Failure::IsFolder: return Playback::Failure::IsFolder;
-    case TrackReader::Failure::NotRegularFile: return Playback::Failure::NotRegularFile;
-    case TrackReader::Failure::NotOpened: return Playback::Failure::NotOpened;
-    case TrackReader::Failure::NotAnswering: return Playback::Failure::NotAnswering;
-    case TrackReader::Failure::None:
-    case TrackReader::Failure::ReadError: break;
-    }
-    return Playback::Failure::ReadError;
-}
-
 struct Job {
     Playback::Request request;
     std::shared_ptr<Playback::Shared> shared;
@@ -224,7 +209,7 @@ private:
                     }
                     if (news->failure != TrackReader::Failure::None && stillWanted()) {
                         decoder.close();
-                        return fail(fileFailure(news->failure), news->cause);
+                        return fail(news->failure, news->cause);
                     }
                     decoder.feed(news->bytes);
                     fileEnded = news->atEnd;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlayFailure.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,19 +27,8 @@ public:
         double speed = 1;    // 1 is normal
         double volume = 1;   // sample scale, 1 is full volume
     };
-    enum class Failure {
-        Missing,         // the file (or a folder on its path) is not there
-        NoPermission,    // it may not be opened for reading
-        IsFolder,        // it is a folder
-        NotRegularFile,  // a named pipe, a socket, a terminal or another device
-        NotOpened,       // it could not be opened for another reason
-        ReadError,       // reading it failed
-        NotAnswering,    // reading it gave nothing for too long (a mount that hangs)
-        NotAudio,        // it holds no sound the decoder understands
-        NoSoundServer,   // there is no sound server to play it on
-        SoundServerLost, // the sound server went away while it played
-        SoundServerNotAnswering, // the sound server took no sound for too long (stopped, hung)
-    };
+    // What failed (never None).
+    using Failure = PlayFailure;
     // How long a call to the sound server may take before the server counts as not answering.
     static constexpr int ServerNoAnswerSeconds = 5;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlayFailure.h"
+
 #include <QString>
 
 namespace media {
@@ -12,16 +14,9 @@ namespace media {
 class RegularFile
 {
 public:
-    enum class Failure {
-        None,
-        Missing,        // the file (or a folder on its path) is not there
-        NoPermission,   // it may not be opened for reading
-        IsFolder,       // it is a folder
-        NotRegularFile, // a named pipe, a socket, a terminal or another device
-        NotOpened,      // it could not be opened for another reason
-        ReadError,      // reading it failed part-way (left to the reader to say)
-        NotAnswering,   // it gave nothing for too long (left to the reader to say)
-    };
+    // Of the file's own: Missing to NotOpened when it is opened; ReadError and NotAnswering
+    // are left to the reader to say.
+    using Failure = PlayFailure;
 
     // Opens the file the path means (see FileNames.h).
     explicit RegularFile(const QString &path);

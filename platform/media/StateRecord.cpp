@@ -6,9 +6,19 @@
 
 namespace media {
 
+namespace {
+
+QString stateRecordMessage(qsizetype offset, const QString &what)
+{
+    return QStringLiteral("媒体控件的状态记录有误（偏移 %1）：%2").arg(offset).arg(what);
+}
+
+} // namespace
+
 StateRecordError::StateRecordError(qsizetype offset, const QString &what)
-    : runtime::RuntimeError(QStringLiteral("媒体控件的状态记录有误（偏移 %1）：%2").arg(offset).arg(what)),
-      m_offset(offset)
+    : std::runtime_error(stateRecordMessage(offset, what).toStdString()),
+      m_offset(offset),
+      m_message(stateRecordMessage(offset, what))
 {
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "runtime/RuntimeError.h"
 #include "Variant.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace media {
 
@@ -34,15 +35,19 @@ struct StateRecord {
     QByteArray toBytes() const;
 };
 
-// What is wrong with a record and where (a byte offset from the record's start).
-class StateRecordError : public runtime::RuntimeError
+// What is wrong with a record and where (a byte offset from the record's start). Like the
+// package reader's FormatError, a parse error of its own library: a message that says what is
+// wrong (Simplified Chinese, with the offset) and the offset.
+class StateRecordError : public std::runtime_error
 {
 public:
     StateRecordError(qsizetype offset, const QString &what);
     qsizetype offset() const { return m_offset; }
+    const QString &message() const { return m_message; }
 
 private:
     qsizetype m_offset;
+    QString m_message;
 };
 
 } // namespace media

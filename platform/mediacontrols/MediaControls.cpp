@@ -1,10 +1,11 @@
 #include "MediaControls.h"
 
-#include "runtime/Application.h"
+#include "runtime/HandlerGate.h"
 #include "media/MediaPlayer.h"
 #include "MediaPlayer2Adaptor_p.h"
 #include "MediaPlayer2PlayerAdaptor_p.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QEvent>

@@ -1,7 +1,6 @@
 #include "Application.h"
 
 #include "Appearance_p.h"
-#include "Form.h"
 #include "MessageDialog_p.h"
 #include "RuntimeError.h"
 #include "X11Window_p.h"
@@ -187,6 +186,11 @@ void Application::runCleanups()
         cleanup();
 }
 
+void Application::show(const QString &prompt, int style, const QString &title, QWidget *owner)
+{
+    m_messageBoxes->show(prompt, style, title, owner);
+}
+
 void Application::setMessageBoxes(MessageBoxes *boxes)
 {
     m_messageBoxes = boxes ? boxes : m_defaultMessageBoxes.get();
@@ -219,26 +223,6 @@ void Application::waitForNextFrame()
     }
     m_frameTimer.stop();
     m_lastFrameNs = due;
-}
-
-void runHandler(const std::function<void()> &handler)
-{
-    if (Application *app = Application::current())
-        app->runHandler(handler);
-    else
-        handler();
-}
-
-void runHandler(const QObject *source, const std::function<void()> &handler)
-{
-    for (const QObject *object = source; object; object = object->parent()) {
-        if (const auto *window = qobject_cast<const Form *>(object)) {
-            if (window->isUnloaded())
-                return;
-            break;
-        }
-    }
-    runHandler(handler);
 }
 
 void pumpEvents()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventPump.h"
+#include "HandlerGate.h"
 #include "MessageBoxes.h"
 
 #include <QApplication>
@@ -14,10 +15,11 @@
 namespace runtime {
 
 // The program's application object: Chinese locale and Qt's Chinese texts, the program's own
-// look (Appearance_p.h), one entry point for every event handler (so an escaping error
-// becomes the fatal report), the event pump that the windows call, and a clean end on SIGTERM,
-// SIGINT and SIGHUP (at once, also in the middle of a handler) and on an exit of the toolkit's own.
-class Application : public QApplication, public EventPump
+// look (Appearance_p.h), the gate of every event handler (so an escaping error becomes the
+// fatal report), where message boxes go, the event pump that the windows call, and a clean
+// end on SIGTERM, SIGINT and SIGHUP (at once, also in the middle of a handler) and on an exit
+// of the toolkit's own.
+class Application : public QApplication, public EventPump, public HandlerGate, public MessageBoxes
 {
     Q_OBJECT
 public:
@@ -30,7 +32,7 @@ public:
     // Runs one event handler. An error escaping it shows the fatal report and ends the
     // program with status 1. After the outermost handler returns, the after-handler check
     // runs (the window registry uses it to end the program when no window is loaded).
-    void runHandler(const std::function<void()> &handler);
+    void runHandler(const std::function<void()> &handler) override;
     void setAfterHandler(std::function<void()> check) { m_afterHandler = std::move(check); }
     bool isInHandler() const { return m_handlerDepth > 0; }
 
@@ -43,7 +45,8 @@ public:
     int addCleanup(std::function<void()> cleanup);
     void removeCleanup(int key);
 
-    MessageBoxes &messageBoxes() { return *m_messageBoxes; }
+    // Shows a box through the message boxes in place (runtime::showMessage comes here).
+    void show(const QString &prompt, int style, const QString &title, QWidget *owner) override;
     // Replaces the message boxes (tests); nullptr restores the real dialogs.
     void setMessageBoxes(MessageBoxes *boxes);
 
@@ -78,12 +81,6 @@ private:
     qint64 m_lastFrameNs = -1;
     EventPump *m_eventPump = this;
 };
-
-// Runs a handler through the application (plain call when no Application exists).
-void runHandler(const std::function<void()> &handler);
-// Runs a handler of a window or of one of its controls (`source`), unless that window has
-// been unloaded: nothing of an unloaded window runs again, even before its widgets are gone.
-void runHandler(const QObject *source, const std::function<void()> &handler);
 
 // Pumps pending window events once, through the application's event pump.
 void pumpEvents();

@@ -1,6 +1,5 @@
 #include "Form.h"
 
-#include "Application.h"
 #include "Colors.h"
 #include "FormAccessible_p.h"
 #include "RuntimeError.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HandlerGate.h"
 #include "MouseArgs.h"
 #include "Twips.h"
 
@@ -23,7 +24,7 @@ enum class StartPosition { SystemDefault, CenterScreen, Manual };
 // A borderless top-level window with no task-bar entry and a fixed client size, whose
 // surface keeps what is drawn on it (the background picture, copied pictures, lines).
 // Geometry and mouse positions are in twips unless the scale mode is switched to pixels.
-class Form : public QWidget
+class Form : public QWidget, public HandlerWindow
 {
     Q_OBJECT
 public:
@@ -75,7 +76,7 @@ public:
 
     // Whether the window's class has unloaded it; its handlers and those of its controls no
     // longer run (see runHandler), although its widgets may still be about.
-    bool isUnloaded() const { return m_unloaded; }
+    bool isUnloaded() const override { return m_unloaded; }
     void markUnloaded() { m_unloaded = true; }
 
     // Unit conversions for this window's current scale mode.

@@ -1,14 +1,15 @@
 #include "MessageBoxes.h"
 
-#include "Application.h"
 #include "MessageDialog_p.h"
+
+#include <QCoreApplication>
 
 namespace runtime {
 
 void showMessage(const QString &prompt, int style, const QString &title, QWidget *owner)
 {
-    if (Application *app = Application::current()) {
-        app->messageBoxes().show(prompt, style, title, owner);
+    if (auto *boxes = dynamic_cast<MessageBoxes *>(QCoreApplication::instance())) {
+        boxes->show(prompt, style, title, owner);
         return;
     }
     MessageDialog(prompt, style, title, owner).exec();

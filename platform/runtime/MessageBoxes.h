@@ -24,8 +24,8 @@ public:
 };
 
 // Shows a modal message box over the owner's window and waits until the user closes it;
-// the keyboard focus then goes back to that window. It goes to the application's message
-// boxes (see Application::setMessageBoxes).
+// the keyboard focus then goes back to that window. It goes to the running application when
+// that holds message boxes (see Application::setMessageBoxes), else to the real dialog.
 void showMessage(const QString &prompt, int style, const QString &title, QWidget *owner);
 
 } // namespace runtime

@@ -1,6 +1,6 @@
 #include "Timer.h"
 
-#include "Application.h"
+#include "HandlerGate.h"
 
 namespace runtime {
 

@@ -113,8 +113,9 @@ int main(int argc, char **argv)
 
     app::Services services = app::realServices();
     if (scenario == QLatin1String("player"))
-        services.mediaPlayer = [](const QByteArray &, QObject *owner) -> media::Dispatch * {
-            return new FailingComponent(owner);
+        services.mediaPlayer = [](const QByteArray &, QWidget *window,
+                                  const player::mp3test::DesktopControls &) -> media::Dispatch * {
+            return new FailingComponent(window);
         };
     app::Program program(std::move(services));
     registry::WindowRegistry &registry = program.registry();

@@ -13,6 +13,8 @@
 #include "NamedFiles.h"
 #include "ToneFiles.h"
 #include "registry/WindowRegistry.h"
+#include "app/Program.h"
+#include "files/DirectorySource.h"
 #include "player/mp3test.h"
 
 #include <QDBusConnection>
@@ -133,7 +135,8 @@ private slots:
     {
         m_messages.shown.clear();
         runtime::Application::current()->setMessageBoxes(&m_messages);
-        m_window = std::make_unique<player::mp3test>(m_registry);
+        const app::Services real = app::realServices();
+        m_window = std::make_unique<player::mp3test>(m_registry, real.directorySource(), real.mediaPlayer);
         m_window->show();
     }
 

@@ -187,6 +187,24 @@ private slots:
         player->call(2003);
     }
 
+    void aMessageSinkTakesTheMessagesInsteadOfABox()
+    {
+        QWidget owner;
+        owner.setWindowTitle(QStringLiteral("MP3 音乐播放器"));
+        auto *player = new MediaPlayer(player::activeMovie1State(), &owner);
+        QList<RecordedMessageBox> told;
+        player->setMessageSink([&](const QString &prompt, int style, const QString &title) {
+            told.append({prompt, style, title, nullptr});
+        });
+        player->put(1026, Variant::fromString(QString()));
+        player->put(1017, Variant::fromBool(true));
+        QTRY_COMPARE(told.size(), 1);
+        QVERIFY2(told[0].prompt.contains(QStringLiteral("文件路径是空的")), qPrintable(told[0].prompt));
+        QCOMPARE(told[0].style, 48);
+        QCOMPARE(told[0].title, QStringLiteral("MP3 音乐播放器"));
+        QVERIFY(m_recorder.shown.isEmpty());
+    }
+
 private:
     MessageBoxRecorder m_recorder;
 };

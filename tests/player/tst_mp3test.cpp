@@ -108,9 +108,10 @@ private slots:
         auto fs = makeFileSystem();
         m_fs = fs.get();
         m_window = std::make_unique<player::mp3test>(
-            m_registry, std::move(fs), [this](const QByteArray &state, QObject *owner) {
+            m_registry, std::move(fs),
+            [this](const QByteArray &state, QWidget *window, const player::mp3test::DesktopControls &) {
                 m_storedState = state;
-                return new RecordingDispatch(m_calls, owner);
+                return new RecordingDispatch(m_calls, window);
             });
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));

@@ -18,6 +18,8 @@
 #include "controls/TextBox.h"
 #include "ToneFiles.h"
 #include "registry/WindowRegistry.h"
+#include "app/Program.h"
+#include "files/DirectorySource.h"
 #include "player/mp3test.h"
 
 #include <QDir>
@@ -144,7 +146,8 @@ private slots:
     {
         m_recorder.shown.clear();
         runtime::Application::current()->setMessageBoxes(&m_recorder);
-        m_window = std::make_unique<player::mp3test>(m_registry);
+        const app::Services real = app::realServices();
+        m_window = std::make_unique<player::mp3test>(m_registry, real.directorySource(), real.mediaPlayer);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
         // The lists read the starting folder off the GUI thread.
