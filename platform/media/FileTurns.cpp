@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <thread>
 
 #include <pthread.h>
 
@@ -60,6 +61,23 @@ struct Turns {
             return;
         found->givenUp = true;
         pthread_kill(found->thread, kInterruptSignal);
+        keepInterrupting(path, found->thread);
+    }
+
+    // A signal that comes just before the holder enters its call is lost, and the call then
+    // waits for good: the holder is signalled again for a while, until it lets go of its turn.
+    void keepInterrupting(const QString &path, pthread_t thread)
+    {
+        std::thread([this, path, thread] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FileTurn::NoAnswerMs);
+            std::unique_lock lock(mutex);
+            while (!released.wait_for(lock, std::chrono::milliseconds(100), [&] {
+                       const auto found = holders.constFind(path);
+                       return found == holders.constEnd() || !found->givenUp || !pthread_equal(found->thread, thread);
+                   })
+                   && std::chrono::steady_clock::now() < until)
+                pthread_kill(thread, kInterruptSignal); // still holding: alive, and still waiting
+        }).detach();
     }
 
     // Under the lock: whether the file was given up on lately. Its holder, if any, is
