@@ -23,10 +23,11 @@ namespace {
 
 const QString kUriList = QStringLiteral("text/uri-list");
 
-// Whether the path is known to name something other than a regular file (a folder, a device,
-// a pipe). The answer is waited for a moment only: a mount that does not answer holds up no
-// drag, and playing the file then says what is wrong, as it does for a missing one.
-bool knownNotRegular(const QByteArray &path)
+// Whether the path is known, by the deadline, to name something other than a regular file
+// (a folder, a device, a pipe). The answer is waited for a moment only, for all the paths of
+// one drag together: a mount that does not answer holds up no drag, and playing the file then
+// says what is wrong, as it does for a missing one.
+bool knownNotRegular(const QByteArray &path, std::chrono::steady_clock::time_point deadline)
 {
     auto kind = std::make_shared<std::promise<bool>>();
     std::future<bool> known = kind->get_future();
@@ -34,7 +35,7 @@ bool knownNotRegular(const QByteArray &path)
         struct stat status {};
         kind->set_value(::stat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode));
     }).detach();
-    return known.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready && known.get();
+    return known.wait_until(deadline) == std::future_status::ready && known.get();
 }
 
 } // namespace
@@ -56,10 +57,11 @@ std::optional<QString> FileDropTarget::chosenFile(const QMimeData &data) const
     for (const QByteArray &uri : uris)
         if (const std::optional<QByteArray> path = text::localFilePath(uri))
             paths.append(*path);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     for (const QByteArray &path : paths) {
         const QString file = text::decodeFilePath(path);
         const bool taken = uris.size() == 1 || QDir::match(m_pattern, file.section(QLatin1Char('/'), -1));
-        if (taken && !knownNotRegular(path))
+        if (taken && !knownNotRegular(path, deadline))
             return file;
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 // its sweep and the guide window follows as always; the player goes back to the guide; the
 // guide ends the program.
 
+#include "ProgramWindows.h"
 #include "Waits.h"
 #include "X11Session.h"
 
@@ -14,16 +15,7 @@
 
 #include <memory>
 
-namespace {
-
-constexpr QSize kIntroSize(151, 103);
-constexpr QSize kGuideSize(570, 378);
-constexpr QSize kPlayerSize(501, 398);
-constexpr QPoint kPlayerHotspotInGuide(124, 308);
-const QString kGuideTitle = QStringLiteral("^Form1$"); // the intro has the same title
-const QString kPlayerTitle = QStringLiteral("^MP3 音乐播放器$");
-
-} // namespace
+using namespace programwindows;
 
 class TestCloseRequestsX11 : public QObject
 {

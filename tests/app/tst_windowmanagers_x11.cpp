@@ -5,6 +5,7 @@
 // boxes over the window that raised them and the focus back on it after, Alt+F4 closing the
 // player and then the program.
 
+#include "ProgramWindows.h"
 #include "Waits.h"
 #include "X11Session.h"
 
@@ -18,15 +19,12 @@
 
 namespace {
 
-constexpr QSize kIntroSize(151, 103);
-constexpr QSize kGuideSize(570, 378);
-constexpr QRect kPlayer(71, 77, 501, 398);
+using namespace programwindows;
+
+constexpr QRect kPlayer(QPoint(71, 77), kPlayerSize);
 constexpr QPoint kGuideBackground(300, 60);  // beside the title logo, over no control
 constexpr QPoint kPlayerBackground(250, 8);  // the title strip
 constexpr QPoint kMinimiseHotspot(532, 16);
-constexpr QPoint kPlayerHotspotInGuide(124, 308);
-const QString kGuideTitle = QStringLiteral("^Form1$"); // the intro has the same title
-const QString kPlayerTitle = QStringLiteral("^MP3 音乐播放器$");
 
 } // namespace
 
