@@ -15,14 +15,6 @@ namespace controls {
 namespace {
 constexpr int PathRole = Qt::UserRole;
 
-// QDir::cleanPath keeps a leading "/.." ("/" + ".." gives "/.."); above the root is the root.
-QString cleanFolderPath(const QString &path)
-{
-    QString clean = QDir::cleanPath(path);
-    while (clean == QLatin1String("/..") || clean.startsWith(QLatin1String("/../")))
-        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
-    return clean;
-}
 } // namespace
 
 DirListBox::DirListBox(runtime::Form *window, runtime::TwipsRect rect, files::FolderReader &reader)
@@ -47,7 +39,7 @@ DirListBox::DirListBox(runtime::Form *window, runtime::TwipsRect rect, files::Fo
     });
     // The starting folder is shown at once and its subfolders when they are read; a folder
     // that cannot be read shows none, and nothing is said.
-    m_path = cleanFolderPath(reader.source().currentFolder());
+    m_path = files::cleanFolderPath(reader.source().currentFolder());
     rebuild(m_path, files::NameList());
     open(m_path, Opening::Start, {});
 }
@@ -107,9 +99,7 @@ bool DirListBox::viewportEvent(QEvent *event)
 
 void DirListBox::open(const QString &folder, Opening how, std::function<void(bool)> then)
 {
-    // Joined by hand: QDir would take a name starting with ':' for a Qt resource path.
-    const QString path = cleanFolderPath(
-        folder.startsWith(QLatin1Char('/')) ? folder : files::joinPath(m_path, folder));
+    const QString path = files::resolveFolder(m_path, folder);
     // Read with the file list's files unless no change event follows: the file list that the
     // change handler points at the folder then takes them from this pass.
     const QString files = how == Opening::Show ? QString() : m_requests.reader().filePattern();

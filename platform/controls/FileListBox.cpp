@@ -94,7 +94,7 @@ FileListBox::FileListBox(runtime::Form *window, runtime::TwipsRect rect, files::
     // The folder list's passes take this list's files as well.
     reader.setFilePattern(pattern);
     // A starting folder that cannot be read shows no files, and nothing is said.
-    m_path = QDir::cleanPath(reader.source().currentFolder());
+    m_path = files::cleanFolderPath(reader.source().currentFolder());
     m_requests.read(m_path, m_pattern, [this](const files::FolderReader::Listing &listing) {
         if (listing->isReadable())
             m_model->setNames(std::shared_ptr<const files::NameList>(listing, &listing->files));
@@ -105,7 +105,7 @@ FileListBox::~FileListBox() = default;
 
 void FileListBox::setPath(const QString &folder, std::function<void(bool)> then)
 {
-    const QString path = QDir::cleanPath(QDir(m_path).absoluteFilePath(folder));
+    const QString path = files::resolveFolder(m_path, folder);
     const int chosen = selectedRow();
     m_quiet = true;
     m_model->setHidden(true);

@@ -177,6 +177,19 @@ int volumeOf(const QList<Volume> &volumes, const QString &folder)
     return best;
 }
 
+QString cleanFolderPath(const QString &path)
+{
+    QString clean = QDir::cleanPath(path);
+    while (clean == QLatin1String("/..") || clean.startsWith(QLatin1String("/../")))
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+    return clean;
+}
+
+QString resolveFolder(const QString &base, const QString &folder)
+{
+    return cleanFolderPath(folder.startsWith(QLatin1Char('/')) ? folder : joinPath(base, folder));
+}
+
 QString joinPath(const QString &folder, const QString &name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;

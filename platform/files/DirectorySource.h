@@ -70,6 +70,14 @@ QList<Volume> browsableVolumes(const QList<MountPoint> &mounts, const QString &h
 // none does.
 int volumeOf(const QList<Volume> &volumes, const QString &folder);
 
+// The folder as a clean absolute path: "." and ".." resolved, and above the root is the root
+// ("/.." is "/", where QDir::cleanPath keeps "/..").
+QString cleanFolderPath(const QString &path);
+
+// A folder given absolute or relative to the base folder, as a clean absolute path. Joined as
+// text: a name starting with ':' is a name here, not one of Qt's resource paths.
+QString resolveFolder(const QString &base, const QString &folder);
+
 // The folder and a name inside it joined with one "/" between them ("/" + "a" is "/a").
 QString joinPath(const QString &folder, const QString &name);
 

@@ -429,6 +429,41 @@ private slots:
         QTRY_COMPARE(list.path(), "/" + first);
     }
 
+    // The folder and file lists turn the same text into the same folder, wherever it points:
+    // above the root is the root, and a name starting with ':' is a name in the folder.
+    void bothListsResolveAFolderAlike_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("starting above the root") << "/.." << QString() << "/";
+        QTest::newRow("above the root") << "/" << "/.." << "/";
+        QTest::newRow("through above the root") << "/" << "/../../music/./" << "/music";
+        QTest::newRow("relative, up and down") << "/music" << "../music/x/.." << "/music";
+        QTest::newRow("a name like a resource path") << "/music" << ":gbk" << "/music/:gbk";
+    }
+    void bothListsResolveAFolderAlike()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, asked);
+        QFETCH(QString, folder);
+        Lists lists;
+        for (const char *each : {"/", "/music", "/music/:gbk"})
+            lists.source->addFolder(QString::fromUtf8(each), {}, {"a.mp3"});
+        lists.source->setCurrent(start);
+        runtime::Form form(6000, 6000);
+        controls::DirListBox dirs(&form, kListRect, lists.reader);
+        controls::FileListBox files(&form, kListRect, lists.reader, QStringLiteral("*.mp3"));
+        if (!asked.isEmpty()) {
+            QVERIFY(openAndWait(dirs, asked));
+            QVERIFY(openAndWait(files, asked));
+        }
+        finishListings();
+        QCOMPARE(dirs.path(), folder);
+        QCOMPARE(files.path(), folder);
+        QCOMPARE(listed(files), QStringList({"a.mp3"}));
+    }
+
     // In a folder with more subfolders than the list can show, opening it keeps the way up
     // (its parent) and the folder itself in sight; a folder that fails to open leaves the
     // folder that is shown highlighted, not the row that was double-clicked.
