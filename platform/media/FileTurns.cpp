@@ -99,7 +99,13 @@ struct Turns {
 
 } // namespace
 
-FileTurn::FileTurn(const QString &path, std::function<bool()> cancelled) : m_path(path)
+namespace {
+// The turn this thread holds, for the calls made under it that cannot be handed the turn.
+thread_local const FileTurn *t_heldTurn = nullptr;
+} // namespace
+
+FileTurn::FileTurn(const QString &path, std::function<bool()> cancelled)
+    : m_path(path), m_cancelled(std::move(cancelled))
 {
     installInterruptHandler();
     Turns &turns = Turns::instance();
@@ -117,9 +123,10 @@ FileTurn::FileTurn(const QString &path, std::function<bool()> cancelled) : m_pat
         if (found == turns.holders.constEnd()) {
             turns.holders.insert(path, {pthread_self(), std::chrono::steady_clock::now()});
             m_granted = true;
+            t_heldTurn = this;
             return;
         }
-        if (cancelled && cancelled())
+        if (m_cancelled && m_cancelled())
             return;
         turns.released.wait_for(lock, std::chrono::milliseconds(100));
     }
@@ -129,6 +136,7 @@ FileTurn::~FileTurn()
 {
     if (!m_granted)
         return;
+    t_heldTurn = nullptr;
     Turns &turns = Turns::instance();
     {
         const std::lock_guard lock(turns.mutex);
@@ -154,8 +162,11 @@ void FileTurn::giveUp(const QString &path)
     turns.giveUp(path);
 }
 
-bool FileTurn::givenUpOnThisThread()
+bool FileTurn::stoppedOnThisThread()
 {
+    const FileTurn *held = t_heldTurn;
+    if (held && held->m_cancelled && held->m_cancelled())
+        return true;
     Turns &turns = Turns::instance();
     const std::lock_guard lock(turns.mutex);
     const pthread_t self = pthread_self();

@@ -37,15 +37,17 @@ public:
     // Gives up on the file: its holder, if any, is interrupted, and until it comes back no
     // one else gets the file's turn.
     static void giveUp(const QString &path);
-    // Whether a turn this thread holds was given up on: a call that came back with EINTR
-    // should not be tried again.
-    static bool givenUpOnThisThread();
+    // Whether the calls of a turn this thread holds should stop: the file was given up on, or
+    // the holder's work is no longer wanted (`cancelled`). A call that came back with EINTR
+    // is then not tried again.
+    static bool stoppedOnThisThread();
     // Interrupts the thread's blocking call (see above), as when its work is no longer
     // wanted. The thread must be alive and stay so during the call.
     static void interrupt(unsigned long thread);
 
 private:
     QString m_path;
+    std::function<bool()> m_cancelled;
     bool m_granted = false;
     bool m_turnedAway = false;
 };

@@ -1,10 +1,8 @@
 #include "MediaPlayer.h"
 
 #include "runtime/HandlerGate.h"
-#include "text/FileNames.h"
 #include "runtime/MessageBoxes.h"
 #include "FileTurns_p.h"
-#include "OffThread.h"
 #include "runtime/RuntimeError.h"
 #include "text/ShownText.h"
 #include "text/SystemErrors.h"
@@ -15,10 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace media {
 
@@ -148,20 +144,6 @@ QByteArray soundName(const QObject *owner)
     return (title.isEmpty() ? QCoreApplication::applicationName() : title).toUtf8();
 }
 
-// The bytes of the file the path means, made absolute against the current folder. It looks at
-// the disk (see FileNames.h).
-QByteArray absoluteFileBytes(const QString &path)
-{
-    const QByteArray bytes = text::encodeFilePath(path);
-    if (bytes.startsWith('/'))
-        return bytes;
-    QByteArray folder(4096, '\0');
-    if (!::getcwd(folder.data(), size_t(folder.size())))
-        return bytes;
-    folder.truncate(qsizetype(std::strlen(folder.constData())));
-    return folder + (folder.endsWith('/') ? "" : "/") + bytes;
-}
-
 } // namespace
 
 MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner)
@@ -183,6 +165,16 @@ MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner)
         runtime::runHandler([&] { tell(withPathPlaced(failureMessage(failure, cause, path), path)); });
     };
     m_playback.onEnded = [this] { noteState(); };
+    m_playback.onFound = [this](const QByteArray &file, const TrackTags &tags) {
+        m_track.isRead = true;
+        m_track.file = file;
+        // Cut to what the window and the media controls show.
+        m_track.tags = tags;
+        m_track.tags.title = text::shownText(tags.title);
+        m_track.tags.artists = text::shownTexts(tags.artists);
+        m_track.tags.album = text::shownText(tags.album);
+        emit trackChanged();
+    };
 }
 
 // The sound ends with the component (its playback stops as it goes).
@@ -228,7 +220,6 @@ void MediaPlayer::start()
     // the window on a file system that does not answer.
     m_playback.start({m_source, m_plays, m_speed, m_volume});
     m_track = {m_track.number + 1, m_source, false, {}, {}};
-    readTrack();
     emit trackChanged();
     noteState();
 }
@@ -253,26 +244,6 @@ void MediaPlayer::setVolume(double volume)
     m_volume = volume;
     m_playback.setVolume(volume);
     emit volumeChanged();
-}
-
-void MediaPlayer::readTrack()
-{
-    const quint64 number = m_track.number;
-    const QString path = m_track.path;
-    using Read = std::pair<QByteArray, TrackTags>;
-    runOffThread<Read>([path] { return Read(absoluteFileBytes(path), readTrackTags(path)); }, this,
-                       [this, number](const Read &read) {
-                           if (m_track.number != number)
-                               return; // a later start has replaced it
-                           m_track.isRead = true;
-                           m_track.file = read.first;
-                           // Cut to what the window and the media controls show.
-                           m_track.tags = read.second;
-                           m_track.tags.title = text::shownText(read.second.title);
-                           m_track.tags.artists = text::shownTexts(read.second.artists);
-                           m_track.tags.album = text::shownText(read.second.album);
-                           emit trackChanged();
-                       });
 }
 
 void MediaPlayer::noteState()

@@ -57,8 +57,8 @@ public:
     struct Track {
         quint64 number = 0; // which start it was, from 1; 0 before the first
         QString path;       // as the source named it
-        bool isRead = false; // whether the two below have been read
-        QByteArray file;    // the bytes of its absolute path on disk
+        bool isRead = false; // whether the two below have been found
+        QByteArray file;    // the bytes of its absolute path on disk: the file that plays
         TrackTags tags;
     };
 
@@ -81,12 +81,11 @@ signals:
     void playingChanged(bool playing);
     void pausedChanged(bool paused);
     void volumeChanged();
-    // Another start, or its file's tags have been read.
+    // Another start, or its file has been found and its tags read.
     void trackChanged();
 
 private:
     void start();
-    void readTrack();
     void noteState();
     void tell(const QString &message);
 

@@ -36,6 +36,11 @@ struct Playback::Shared : std::enable_shared_from_this<Playback::Shared> {
 
     void finish(quint64 generation);
     void fail(quint64 generation, Failure failure, int cause, const QString &path);
+    void found(quint64 generation, const QByteArray &file, const TrackTags &tags);
+    // Runs `call` with the playback on the owner's thread, unless the owner has gone by then
+    // or the play has been stopped or replaced meanwhile.
+    template <typename Call>
+    void tellOwner(quint64 of, Call call);
 };
 
 namespace {
@@ -207,6 +212,9 @@ private:
                         decoder.close();
                         return fail(Playback::Failure::NotAnswering, 0);
                     }
+                    // Each round finds the same file: the first says what it is.
+                    if (news->found && round == 0)
+                        shared.found(job.generation, news->found->file, news->found->tags);
                     if (news->failure != TrackReader::Failure::None && stillWanted()) {
                         decoder.close();
                         return fail(news->failure, news->cause);
@@ -315,20 +323,31 @@ void Playback::Shared::finish(quint64 ended)
             Qt::QueuedConnection);
 }
 
+template <typename Call>
+void Playback::Shared::tellOwner(quint64 of, Call call)
+{
+    std::lock_guard lock(mutex);
+    // A play stopped or replaced meanwhile (its server went as it was stopped) is no news.
+    if (!owner || generation.load() != of)
+        return;
+    QMetaObject::invokeMethod(
+            owner, [shared = shared_from_this(), call = std::move(call)] {
+                // Runs on the owner's thread, where the owner (and so the playback) still lives.
+                if (shared->playback)
+                    call(*shared->playback);
+            },
+            Qt::QueuedConnection);
+}
+
 void Playback::Shared::fail(quint64 ended, Failure failure, int cause, const QString &path)
 {
     finish(ended);
-    std::lock_guard lock(mutex);
-    // A play stopped or replaced meanwhile (its server went as it was stopped) is no news.
-    if (!owner || generation.load() != ended)
-        return;
-    QMetaObject::invokeMethod(
-            owner, [shared = shared_from_this(), ended, failure, cause, path] {
-                // Runs on the owner's thread, where the owner (and so the playback) still lives.
-                if (shared->playback)
-                    shared->playback->failed(ended, failure, cause, path);
-            },
-            Qt::QueuedConnection);
+    tellOwner(ended, [=](Playback &told) { told.failed(ended, failure, cause, path); });
+}
+
+void Playback::Shared::found(quint64 started, const QByteArray &file, const TrackTags &tags)
+{
+    tellOwner(started, [=](Playback &told) { told.found(started, file, tags); });
 }
 
 Playback::Playback(QObject *owner, QByteArray applicationName) : m_shared(std::make_shared<Shared>())
@@ -410,6 +429,12 @@ void Playback::ended(quint64 generation)
     // The end of a play that a later start has replaced is no news.
     if (generation == m_shared->startedGeneration && onEnded)
         onEnded();
+}
+
+void Playback::found(quint64 generation, const QByteArray &file, const TrackTags &tags)
+{
+    if (generation == m_shared->startedGeneration && onFound)
+        onFound(file, tags);
 }
 
 void Playback::failed(quint64 generation, Failure failure, int cause, const QString &path)

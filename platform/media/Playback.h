@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlayFailure.h"
+#include "TrackTags.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +18,8 @@ namespace media {
 // and return at once. The file itself is opened and read by a reader of its own (see
 // TrackReader), so no file, however stuck, holds up the sound thread, a later play or a stop.
 // The program plays one sound at a time: a start ends whatever played before it. The end of
-// a play and its failures come back on the owner's thread, through onEnded and onFailure.
+// a play, its failures and the file it found come back on the owner's thread, through
+// onEnded, onFailure and onFound.
 class Playback
 {
 public:
@@ -57,6 +59,10 @@ public:
     qint64 position() const;
 
     FailureHandler onFailure;
+    // The latest start has found its file: the bytes of its absolute path on disk (the file
+    // that plays) and its tags, empty when it could not be opened. Once per start, before
+    // onFailure; never for a file that does not answer.
+    std::function<void(const QByteArray &file, const TrackTags &tags)> onFound;
     // The latest start has stopped playing by itself: the file played to its end, or failed
     // (onFailure follows). Not called for a stop.
     std::function<void()> onEnded;
@@ -66,6 +72,7 @@ public:
 private:
     void ended(quint64 generation);
     void failed(quint64 generation, Failure failure, int cause, const QString &path);
+    void found(quint64 generation, const QByteArray &file, const TrackTags &tags);
 
     std::shared_ptr<Shared> m_shared;
 };

@@ -3,6 +3,8 @@
 #include "text/FileNames.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,15 +27,29 @@ RegularFile::Failure openFailure(int error)
     return RegularFile::Failure::NotOpened;
 }
 
-} // namespace
-
-RegularFile::RegularFile(const QString &path)
+// The bytes of the file the path means, made absolute against the current folder.
+QByteArray absoluteFileBytes(const QString &path)
 {
-    open(text::encodeFilePath(path));
+    const QByteArray bytes = text::encodeFilePath(path);
+    if (bytes.startsWith('/'))
+        return bytes;
+    QByteArray folder(PATH_MAX, '\0');
+    if (!::getcwd(folder.data(), size_t(folder.size())))
+        return bytes;
+    folder.truncate(qsizetype(std::strlen(folder.constData())));
+    return folder + (folder.endsWith('/') ? "" : "/") + bytes;
 }
 
-void RegularFile::open(const QByteArray &native)
+} // namespace
+
+RegularFile::RegularFile(const QString &path) : m_native(absoluteFileBytes(path))
 {
+    open();
+}
+
+void RegularFile::open()
+{
+    const QByteArray &native = m_native;
     // Looked at before it is opened: opening a device can do something by itself (a modem
     // hangs up, a tape rewinds), and opening a socket only fails.
     struct stat status;

@@ -2,6 +2,7 @@
 
 #include "PlayFailure.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace media {
@@ -18,12 +19,15 @@ public:
     // are left to the reader to say.
     using Failure = PlayFailure;
 
-    // Opens the file the path means (see FileNames.h).
+    // Opens the file the path means (see FileNames.h). The path is turned into the bytes on
+    // disk here, once: whatever else is said about the file is said of those bytes.
     explicit RegularFile(const QString &path);
     ~RegularFile();
     RegularFile(const RegularFile &) = delete;
     RegularFile &operator=(const RegularFile &) = delete;
 
+    // The bytes of the file's absolute path on disk, whether it opened or not.
+    const QByteArray &nativePath() const { return m_native; }
     bool isOpen() const { return m_fd >= 0; }
     // The open descriptor (blocking reads), -1 when the file was not opened.
     int descriptor() const { return m_fd; }
@@ -33,9 +37,10 @@ public:
     int cause() const { return m_cause; }
 
 private:
-    void open(const QByteArray &native);
+    void open();
     void fail(Failure failure, int cause);
 
+    QByteArray m_native;
     int m_fd = -1;
     Failure m_failure = Failure::None;
     int m_cause = 0;

@@ -2,7 +2,9 @@
 
 #include "FileTurns_p.h"
 #include "Id3v2Tag_p.h"
+#include "TrackTags_p.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -117,24 +119,30 @@ void TrackReader::State::read(const QString &path)
             return;
         }
     }
+    Found found{file->nativePath(), {}};
     if (!file->isOpen()) {
-        fail(file->failure(), file->cause());
+        if (tell([&] { news.found = std::move(found); }))
+            fail(file->failure(), file->cause());
         return;
     }
-    // The decoder is fed from the first byte after the version 2 tags: fed a tag, it would hold
-    // all of it (a tag may state a quarter of a gigabyte) before it found the sound.
+    // The tags are read from the file that plays. Then the decoder is fed from the first byte
+    // after the version 2 tags: fed a tag, it would hold all of it (a tag may state a quarter
+    // of a gigabyte) before it found the sound.
     {
         std::optional<FileTurn> turn;
         if (!takeTurn(turn, path))
             return;
-        const qint64 tagEnd = interruptibly([&] { return id3v2TagsEnd(file->descriptor()); });
+        const int fd = file->descriptor();
+        found.tags = interruptibly([&] { return readOpenTrackTags(fd); });
+        const qint64 tagEnd = interruptibly([&] { return id3v2TagsEnd(fd); });
         if (turn->notAnswering()) {
             fail(Failure::NotAnswering, 0);
             return;
         }
-        if (tagEnd > 0)
-            ::lseek(file->descriptor(), off_t(tagEnd), SEEK_SET);
+        ::lseek(fd, off_t(std::max<qint64>(tagEnd, 0)), SEEK_SET);
     }
+    if (!tell([&] { news.found = std::move(found); }))
+        return;
     readAll(path, file->descriptor());
 }
 

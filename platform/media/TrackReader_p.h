@@ -1,12 +1,14 @@
 #pragma once
 
 #include "RegularFile_p.h"
+#include "TrackTags.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace media {
 
@@ -22,7 +24,14 @@ class TrackReader
 {
 public:
     using Failure = RegularFile::Failure;
+    // The file the path was found to mean, told once, before its first bytes or its failure
+    // (unless it does not answer).
+    struct Found {
+        QByteArray file; // the bytes of its absolute path on disk
+        TrackTags tags;  // empty when it could not be opened
+    };
     struct News {
+        std::optional<Found> found;
         QByteArray bytes;         // read since the last take, in order
         bool atEnd = false;       // the whole file has been read (and closed)
         Failure failure = Failure::None;

@@ -1,4 +1,4 @@
-#include "TrackTags.h"
+#include "TrackTags_p.h"
 
 #include "text/CodePage936.h"
 #include "FileTurns_p.h"
@@ -96,14 +96,14 @@ void readVersion1(mpg123_handle *handle, TrackTags &tags)
 }
 
 // The decoder's reads: one that a signal cut short is tried again, unless the file was given
-// up on as not answering (see FileTurn).
+// up on as not answering or its reading is no longer wanted (see FileTurn).
 ssize_t readUnlessGivenUp(int fd, void *buffer, size_t size)
 {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, size);
         if (n >= 0 || errno != EINTR)
             return n;
-        if (FileTurn::givenUpOnThisThread()) {
+        if (FileTurn::stoppedOnThisThread()) {
             errno = EIO;
             return -1;
         }
@@ -118,24 +118,27 @@ struct HandleDeleter {
 
 TrackTags readTrackTags(const QString &path)
 {
-    TrackTags tags;
     // A file that does not answer keeps one thread at most waiting on it (see FileTurn).
     const FileTurn turn(path);
     if (!turn.granted())
-        return tags;
+        return {};
     const RegularFile file(path);
-    if (!file.isOpen())
-        return tags;
+    return file.isOpen() ? readOpenTrackTags(file.descriptor()) : TrackTags();
+}
+
+TrackTags readOpenTrackTags(int descriptor)
+{
+    TrackTags tags;
     const std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, nullptr));
     if (!handle)
         return tags;
-    readVersion2(file.descriptor(), tags);
+    readVersion2(descriptor, tags);
     // The decoder skips the version 2 tag by seeking past it, never holding it: a tag may
     // state a quarter of a gigabyte.
     mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
-    // The decoder reads the descriptor itself; the file closes it.
+    // The decoder reads the descriptor itself; its owner closes it.
     if (mpg123_replace_reader(handle.get(), readUnlessGivenUp, ::lseek) != MPG123_OK
-        || mpg123_open_fd(handle.get(), file.descriptor()) != MPG123_OK)
+        || mpg123_open_fd(handle.get(), descriptor) != MPG123_OK)
         return tags;
     // Opening a file it can seek in read the version 1 tag at its end; finding the first
     // frame seeks past the version 2 tag. The length comes from the stream's own header

@@ -224,6 +224,25 @@ private slots:
         QVERIFY(m_messages.shown.isEmpty());
     }
 
+    // A play looks its file up and opens it once: the address that the desktop hears of and
+    // the tags are those of the file that was opened, not of a second look at the disk.
+    void aPlayOpensItsFileOnce()
+    {
+        HangingFileSystem mount;
+        if (const QString why = mount.start(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString path = mount.path(QStringLiteral("broken.mp3"));
+        m_window->Text1->setText(path);
+        m_window->Command1_Click();
+        // Its reads fail: the user is told, and the desktop has the file.
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages.shown.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(entry(QString::fromUtf8(m_bus.call(kName, kPath, "org.freedesktop.DBus.Properties.Get",
+                                                                     {kPlayer, "Metadata"})),
+                                        "xesam:url"),
+                                  QStringLiteral("'file://%1'").arg(path), 10000);
+        QCOMPARE(mount.opensOfBroken(), 1);
+    }
+
     // The desktop's buttons play and stop the path box's file, as the window's do: sound at
     // the sink while it plays, silence after.
     void desktopButtonsPlayAndStop()

@@ -71,6 +71,8 @@ public:
     void answerInterrupts() { m_answerInterrupts = true; }
     // Reads of stuck.mp3 that the kernel has passed on and that wait for an answer.
     int waitingReads() const { return m_waitingReads; }
+    // Times broken.mp3 was opened (each open() of it reaches the server).
+    int opensOfBroken() const { return m_opensOfBroken; }
 
     void stop()
     {
@@ -187,6 +189,8 @@ private:
         case FUSE_OPEN:
             if (in.nodeid == Locked)
                 return reply(in.unique, EACCES);
+            if (in.nodeid == Broken)
+                ++m_opensOfBroken;
             [[fallthrough]];
         case FUSE_OPENDIR: {
             fuse_open_out out{};
@@ -226,4 +230,5 @@ private:
     bool m_answerInterrupts = false;
     std::thread m_server;
     std::atomic<int> m_waitingReads{0};
+    std::atomic<int> m_opensOfBroken{0};
 };
