@@ -12,7 +12,7 @@
 #include "files/DirectorySource.h"
 #include "files/FolderReader.h"
 #include "media/MediaPlayer.h"
-#include "media/OffThread.h"
+#include "tasks/OffThread.h"
 #include "runtime/Pictures.h"
 #include "text/ShownText.h"
 
@@ -132,7 +132,7 @@ runtime::Form *mp3test::load()
     File1->onDoubleClick = [this] { File1_DblClick(); };
     // A cut-off name's tooltip tells the track's tags too, read off the window's thread.
     File1->fileDetails = [list = File1](const QString &path, controls::FileListBox::DetailsReply reply) {
-        media::runOffThread<media::TrackTags>([path] { return media::readTrackTags(path); }, list,
+        tasks::runOffThread<media::TrackTags>([path] { return media::readTrackTags(path); }, list,
                                               [reply](const media::TrackTags &tags) { reply(trackDetails(tags)); });
     };
     hold(Dir1, form, QStringLiteral("Dir1"));

@@ -1,6 +1,7 @@
 #include "FileDropTarget.h"
 
 #include "runtime/HandlerGate.h"
+#include "tasks/OffThread.h"
 #include "text/FileNames.h"
 #include "text/FileUris.h"
 
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
 
 namespace desktop {
 
@@ -31,10 +31,10 @@ bool knownNotRegular(const QByteArray &path, std::chrono::steady_clock::time_poi
 {
     auto kind = std::make_shared<std::promise<bool>>();
     std::future<bool> known = kind->get_future();
-    std::thread([path, kind] {
+    tasks::start([path, kind] {
         struct stat status {};
         kind->set_value(::stat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode));
-    }).detach();
+    });
     return known.wait_until(deadline) == std::future_status::ready && known.get();
 }
 

@@ -1,11 +1,10 @@
 #include "FolderReader.h"
 
-#include <QFutureWatcher>
-#include <QPromise>
+#include "tasks/OffThread.h"
+
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace files {
 
@@ -71,35 +70,27 @@ void FolderReader::waitForAllPasses()
 
 void FolderReader::start(Pass &pass)
 {
-    // The pool's task holds only copies and the source; the watcher, a child of the reader,
-    // brings the result back to this thread, and goes with the reader if that goes first.
-    auto promise = std::make_shared<QPromise<Listing>>();
-    pass.watcher = new QFutureWatcher<Listing>(this);
-    connect(pass.watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher = pass.watcher] { finished(watcher); });
-    pass.watcher->setFuture(promise->future());
-    listingPool().start(
-        [promise, source = m_source, folder = pass.folder, pattern = pass.filePattern] {
-            promise->start();
-            promise->addResult(std::make_shared<const FolderListing>(source->list(folder, pattern)));
-            promise->finish();
-        });
+    // The pool's task holds only copies and the source; the result comes back to this thread,
+    // unless the reader has gone first.
+    pass.number = ++m_passes;
+    tasks::runOffThread<Listing>(
+            [source = m_source, folder = pass.folder, pattern = pass.filePattern] {
+                return std::make_shared<const FolderListing>(source->list(folder, pattern));
+            },
+            this, [this, number = pass.number](const Listing &listing) { finished(number, listing); },
+            &listingPool());
 }
 
-void FolderReader::finished(QFutureWatcher<Listing> *watcher)
+void FolderReader::finished(quint64 number, const Listing &listing)
 {
     const auto it = std::find_if(m_running.begin(), m_running.end(),
-                                 [watcher](const Pass &pass) { return pass.watcher == watcher; });
+                                 [number](const Pass &pass) { return pass.number == number; });
     if (it == m_running.end())
         return;
     const Pass pass = std::move(*it);
     m_running.erase(it);
-    watcher->deleteLater();
 
-    const HandOut handOut{pass.folder, pass.filePattern,
-                          watcher->future().resultCount() > 0
-                              ? watcher->result()
-                              : std::make_shared<const FolderListing>(FolderListing::unreadable(EIO))};
+    const HandOut handOut{pass.folder, pass.filePattern, listing};
     m_handingOut.push_back(&handOut);
     // A handler may close the window, and the reader with it.
     const QPointer<FolderReader> alive(this);

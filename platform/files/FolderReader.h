@@ -10,9 +10,6 @@
 #include <memory>
 #include <vector>
 
-template <typename T>
-class QFutureWatcher;
-
 namespace files {
 
 // Lists folders for the lists of one window on the thread pool and hands each listing to the
@@ -57,7 +54,7 @@ private:
         QString folder;
         QString filePattern;
         std::vector<Waiter> waiters;
-        QFutureWatcher<Listing> *watcher = nullptr;
+        quint64 number = 0;
     };
     struct HandOut {
         QString folder;
@@ -66,11 +63,12 @@ private:
     };
 
     void start(Pass &pass);
-    void finished(QFutureWatcher<Listing> *watcher);
+    void finished(quint64 number, const Listing &listing);
 
     std::shared_ptr<const DirectorySource> m_source;
     QString m_filePattern;
     std::list<Pass> m_running;
+    quint64 m_passes = 0;
     // Listings being handed out, the innermost last.
     std::vector<const HandOut *> m_handingOut;
 };
