@@ -82,9 +82,6 @@ private:
     EventPump *m_eventPump = this;
 };
 
-// Pumps pending window events once, through the application's event pump.
-void pumpEvents();
-
 // Chooses the X11 platform unless the user named one in QT_QPA_PLATFORM: the windows place
 // and move themselves, which Wayland does not let a client do, so on a Wayland desktop the
 // program runs through XWayland. Call before the Application is made.

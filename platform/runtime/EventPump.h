@@ -12,4 +12,8 @@ public:
     virtual void pumpEvents() = 0;
 };
 
+// Pumps pending window events once, through the running application's event pump (Qt's own
+// when there is no application of the program's).
+void pumpEvents();
+
 } // namespace runtime
