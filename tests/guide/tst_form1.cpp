@@ -1,11 +1,12 @@
-// The guide window without a display: its layout as built, which hotspot a press at each seam
-// reaches, the pressed and normal look on the surface, the two
-// panes across the topic actions, the title-bar actions and when the program may end; finding
-// and zooming in the panes, and the one face their text comes in.
+// The guide window without a display: its layout as built and as it sits on what the skin
+// paints, which hotspot a press at each seam reaches, the pressed and normal look on the
+// surface, the two panes across the topic actions, the title-bar actions and when the program
+// may end; finding and zooming in the panes, and the one face their text comes in.
 
 #include "LayoutCheck.h"
 #include "QtCodePage936.h"
 #include "GuideWindow.h"
+#include "SkinCheck.h"
 #include "TestApplication.h"
 
 #include "assets/AssetCatalog.h"
@@ -151,10 +152,11 @@ class TestForm1 : public QObject
 
 private slots:
     void windowAsLaidOut();
-    void controlRectangles_data();
-    void controlRectangles();
-    void stackingAndTabOrder();
     void builtAsItsLayoutSays();
+    void hotspotsSitOnThePaintedButtons();
+    void panesFillTheFrostedPanel();
+    void buttonsAreReadAndReachedAsPainted();
+    void hiddenControlsStayOutOfReach();
     void unloadingClearsTheControls();
     void pressQueuedBeforeTheCloseRunsNothing();
     void focusStaysInThePanes();
@@ -213,39 +215,6 @@ void TestForm1::windowAsLaidOut()
     QCOMPARE(f.Picture2->picture(), decoded(assets::Asset::GuideSkinPressed));
 }
 
-void TestForm1::controlRectangles_data()
-{
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QRect>("pixels");
-    QTest::addColumn<bool>("shown");
-    const auto row = [](const char *name, QRect r, bool shown) {
-        QTest::newRow(name) << QString::fromLatin1(name) << r << shown;
-    };
-    row("Text1", {296, 112, 209, 177}, true);
-    row("Text2", {296, 112, 209, 177}, false);
-    row("Command1", {128, 112, 81, 25}, false);
-    row("Command2", {128, 136, 81, 25}, false);
-    row("Command3", {128, 160, 81, 25}, false);
-    row("Command4", {128, 184, 81, 25}, false);
-    row("Command5", {128, 208, 81, 25}, false);
-    row("Command6", {128, 232, 81, 25}, false);
-    row("Command7", {144, 256, 65, 25}, false);
-    row("Command8", {216, 296, 65, 25}, false);
-    row("Picture1", {-520, 344, 569, 377}, false);
-    row("Picture2", {488, 352, 569, 377}, false);
-    row("Label2", {544, 0, 17, 25}, true);
-    row("Label3", {520, 8, 25, 17}, true);
-    row("Label4", {496, 0, 25, 25}, true);
-    row("Label1(0)", {24, 112, 89, 25}, true);
-    row("Label1(1)", {24, 136, 89, 25}, true);
-    row("Label1(2)", {24, 160, 89, 25}, true);
-    row("Label1(3)", {24, 192, 89, 25}, true);
-    row("Label1(4)", {24, 216, 89, 25}, true);
-    row("Label1(5)", {24, 240, 89, 25}, true);
-    row("Label1(6)", {24, 264, 113, 25}, true);
-    row("Label1(7)", {32, 296, 185, 25}, true);
-}
-
 namespace {
 QWidget *control(guide::Form1 &f, const QString &name)
 {
@@ -276,67 +245,73 @@ QString nameOf(guide::Form1 &f, QWidget *widget)
 }
 } // namespace
 
-void TestForm1::controlRectangles()
-{
-    QFETCH(QString, control);
-    QFETCH(QRect, pixels);
-    QFETCH(bool, shown);
-    Guide g;
-    QWidget *widget = ::control(g.form(), control);
-    QVERIFY(widget);
-    QCOMPARE(widget->geometry(), pixels);
-    QCOMPARE(widget->isVisible(), shown);
-    if (auto *label = qobject_cast<controls::Label *>(widget)) {
-        QCOMPARE(label->caption(), QString());
-        QVERIFY(label->testAttribute(Qt::WA_NoSystemBackground));
-        QVERIFY(!label->autoFillBackground());
-    }
-}
-
-void TestForm1::stackingAndTabOrder()
-{
-    Guide g;
-    guide::Form1 &f = g.form();
-    const QStringList expectedStack = {
-        "Label2", "Label3", "Label4", "Label1(0)", "Label1(1)", "Label1(2)", "Label1(3)",
-        "Label1(4)", "Label1(5)", "Label1(6)", "Label1(7)", "Text2", "Text1", "Command1",
-        "Command2", "Command3", "Command4", "Command5", "Command6", "Command7", "Picture1",
-        "Picture2", "Command8"};
-    // Children are kept back to front.
-    QStringList backToFront;
-    for (QObject *child : g.window().children())
-        for (const QString &name : expectedStack)
-            if (control(f, name) == child)
-                backToFront << name;
-    QCOMPARE(backToFront, expectedStack);
-
-    // The chain of the controls that can hold the focus, by tab index: the panes, the hidden
-    // buttons (skipped), the painted buttons in reading order.
-    const QStringList expectedTabs = {
-        "Text1",     "Text2",     "Command1",  "Command2",  "Command3",  "Command4",
-        "Command5",  "Command6",  "Command7",  "Label4",    "Label3",    "Label2",
-        "Label1(0)", "Label1(1)", "Label1(2)", "Label1(3)", "Label1(4)", "Label1(5)",
-        "Label1(6)", "Label1(7)", "Command8"};
-    QStringList chain;
-    QWidget *w = f.Text1;
-    for (int guard = 0; guard < 100 && chain.size() < expectedTabs.size(); ++guard) {
-        for (const QString &n : expectedTabs)
-            if (control(f, n) == w)
-                chain << n;
-        w = w->nextInFocusChain();
-    }
-    QCOMPARE(chain, expectedTabs);
-    for (const char *name : {"Picture1", "Picture2"})
-        QCOMPARE(control(f, QString::fromLatin1(name))->focusPolicy(), Qt::NoFocus);
-    // The painted buttons take the focus from the keyboard only: a click leaves it where it is.
-    for (const char *name : {"Label2", "Label3", "Label4", "Label1(0)", "Label1(7)"})
-        QCOMPARE(control(f, QString::fromLatin1(name))->focusPolicy(), Qt::TabFocus);
-}
-
 void TestForm1::builtAsItsLayoutSays()
 {
     Guide g;
     layoutcheck::compare(g.window(), guide::Form1::layout());
+}
+
+void TestForm1::hotspotsSitOnThePaintedButtons()
+{
+    Guide g;
+    skincheck::hotspotsSitOnThePaintedButtons(g.window());
+}
+
+// The two panes take turns in the frosted panel the skin paints: inside its frame, with an
+// even, narrow margin of glass all round. The walkthrough shows at start.
+void TestForm1::panesFillTheFrostedPanel()
+{
+    Guide g;
+    guide::Form1 &f = g.form();
+    QVERIFY(f.Text1->isVisible());
+    QVERIFY(f.Text2->isHidden());
+    const QImage skin = skinregions::background(g.window());
+    for (controls::MultiLineTextBox *pane : {f.Text1, f.Text2}) {
+        const QRect r = pane->geometry();
+        const QRect panel = skinregions::framedArea(skin, r.center());
+        const int left = r.left() - panel.left();
+        const int right = panel.right() - r.right();
+        const int top = r.top() - panel.top();
+        const int bottom = panel.bottom() - r.bottom();
+        const QString where = QStringLiteral("%1 at %2 in the panel %3")
+                                  .arg(pane->objectName(), skincheck::describe(r), skincheck::describe(panel));
+        QVERIFY2(panel.contains(r), qPrintable(where));
+        QVERIFY2(std::max({left, right, top, bottom}) <= 8, qPrintable(where));
+        QVERIFY2(std::abs(left - right) <= 1 && std::abs(top - bottom) <= 1, qPrintable(where));
+    }
+}
+
+// Screen readers read the painted buttons in the order the skin shows them, then the panes;
+// the Tab key goes the same way round from the walkthrough pane, which has the focus at
+// start. Only the keyboard moves the focus to a button: a click leaves it where it is.
+void TestForm1::buttonsAreReadAndReachedAsPainted()
+{
+    Guide g;
+    guide::Form1 &f = g.form();
+    QVERIFY(QTest::qWaitForWindowActive(&g.window()));
+    const QList<QWidget *> painted = skincheck::controlsOverFaces(g.window());
+    QCOMPARE(skincheck::namesOf(g.window().readingOrder()),
+             skincheck::namesOf(painted + QList<QWidget *>{f.Text1, f.Text2}));
+
+    QCOMPARE(QApplication::focusWidget(), f.Text1);
+    QList<QWidget *> reached;
+    for (qsizetype i = 0; i <= painted.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    QCOMPARE(skincheck::namesOf(reached), skincheck::namesOf(painted + QList<QWidget *>{f.Text1}));
+
+    const skincheck::ClickRecorder clicks(painted);
+    for (const QRect &face : skincheck::paintedFaces(g.window()))
+        QTest::mouseClick(g.handle(), Qt::LeftButton, {}, face.center());
+    QCOMPARE(clicks.clicked().size(), painted.size());
+    QCOMPARE(QApplication::focusWidget(), f.Text1);
+}
+
+void TestForm1::hiddenControlsStayOutOfReach()
+{
+    Guide g;
+    skincheck::hiddenControlsStayOutOfReach(g.window());
 }
 
 void TestForm1::unloadingClearsTheControls()

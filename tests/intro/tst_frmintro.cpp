@@ -2,10 +2,10 @@
 #include "TestApplication.h"
 #include "WatchedPump.h"
 
+#include "app/Program.h"
 #include "assets/AssetCatalog.h"
 #include "controls/PictureBox.h"
 #include "intro/frmIntro.h"
-#include "registry/WindowRegistry.h"
 #include "runtime/Conversions.h"
 #include "runtime/Pictures.h"
 #include "runtime/RuntimeError.h"
@@ -33,23 +33,23 @@ private:
     int &m_loads;
 };
 
+// The program started as it starts, its guide window stood in for. The intro hands over to
+// the guide alone, so it reaches no service: none is given.
 struct IntroFixture {
-    registry::WindowRegistry registry;
     int guideLoads = 0;
+    app::Program program{app::Services{}};
+    registry::WindowRegistry &registry = program.registry();
     WatchedPump pump;
     intro::frmIntro *intro = nullptr;
     QPointer<runtime::Form> introWindow;
 
     IntroFixture()
     {
-        registry.define(registry::WindowClass::frmIntro, [](registry::WindowRegistry &r) {
-            return std::make_unique<intro::frmIntro>(r);
-        });
         registry.define(registry::WindowClass::Form1, [this](registry::WindowRegistry &) {
             return std::make_unique<CountingWindow>(guideLoads);
         });
-        registry.show(registry::WindowClass::frmIntro);
-        intro = static_cast<intro::frmIntro *>(&registry.instance(registry::WindowClass::frmIntro));
+        program.start(*runtime::Application::current());
+        intro = &program.intro();
         introWindow = &intro->window();
         intro->Timer1->setEnabled(false); // the test delivers the ticks itself
     }

@@ -1,6 +1,7 @@
-// The player window: its layout, the browsing chain, the hotspots and the calls its actions
-// make on the media component (a recording stand-in behind the same numbered members), the
-// same actions from the keyboard, and the focus frame of the lists.
+// The player window: its layout, as built and on what the skin paints, the browsing chain, the
+// hotspots and the calls its actions make on the media component (a recording stand-in behind
+// the same numbered members), the same actions from the keyboard, and the focus frame of the
+// lists.
 
 #include "assets/AssetCatalog.h"
 #include "runtime/Colors.h"
@@ -16,6 +17,7 @@
 #include "ListWaits.h"
 #include "runtime/Pictures.h"
 #include "LayoutCheck.h"
+#include "SkinCheck.h"
 #include "TestApplication.h"
 #include "controls/TextBox.h"
 #include "registry/WindowRegistry.h"
@@ -144,72 +146,46 @@ private slots:
             QCOMPARE(surface.pixel(500, y), face);
     }
 
-    void controlsSitInTheirRectangles_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("pixels");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("Drive1") << "Drive1" << QRect(56, 200, 145, 20) << true;
-        QTest::newRow("File1") << "File1" << QRect(224, 200, 153, 186) << true;
-        QTest::newRow("Dir1") << "Dir1" << QRect(56, 224, 145, 160) << true;
-        QTest::newRow("Text1") << "Text1" << QRect(128, 176, 257, 18) << true;
-        QTest::newRow("Command1") << "Command1" << QRect(8, 40, 49, 25) << false;
-        QTest::newRow("Command2") << "Command2" << QRect(8, 72, 49, 25) << false;
-        QTest::newRow("Command3") << "Command3" << QRect(8, 104, 49, 25) << false;
-        QTest::newRow("Label1") << "Label1" << QRect(80, 176, 41, 17) << true;
-        QTest::newRow("Label2(0)") << "Label2(0)" << QRect(248, 32, 137, 49) << true;
-        QTest::newRow("Label2(1)") << "Label2(1)" << QRect(256, 120, 129, 41) << true;
-        QTest::newRow("Label2(2)") << "Label2(2)" << QRect(256, 80, 129, 41) << true;
-        QTest::newRow("Picture1") << "Picture1" << QRect(-408, 360, 497, 401) << false;
-        QTest::newRow("Picture2") << "Picture2" << QRect(432, 368, 497, 401) << false;
-    }
-
-    void controlsSitInTheirRectangles()
-    {
-        QFETCH(QString, name);
-        QFETCH(QRect, pixels);
-        QFETCH(bool, shown);
-        const QMap<QString, QWidget *> controls{
-            {"Drive1", m_window->Drive1}, {"File1", m_window->File1},
-            {"Dir1", m_window->Dir1}, {"Text1", m_window->Text1},
-            {"Command1", m_window->Command1}, {"Command2", m_window->Command2},
-            {"Command3", m_window->Command3}, {"Label1", m_window->Label1},
-            {"Label2(0)", m_window->Label2[0]}, {"Label2(1)", m_window->Label2[1]},
-            {"Label2(2)", m_window->Label2[2]}, {"Picture1", m_window->Picture1},
-            {"Picture2", m_window->Picture2}};
-        QWidget *control = controls.value(name);
-        QVERIFY(control);
-        QCOMPARE(control->geometry(), pixels);
-        QCOMPARE(control->isVisible(), shown);
-    }
-
     void builtAsItsLayoutSays() { layoutcheck::compare(m_window->window(), player::mp3test::layout()); }
 
-    // Back to front as the controls were made; the Tab key through the lists and the path
-    // box (the hidden buttons after them); screen readers top down as the window shows.
-    void stackingTabAndReadingOrder()
+    void hotspotsSitOnThePaintedButtons() { skincheck::hotspotsSitOnThePaintedButtons(m_window->window()); }
+
+    // The path box, its caption and the lists stand on the calm panel the skin paints: inside
+    // its frame's left, top and right sides, with a margin of paper about as wide on each.
+    void controlsStandOnTheCalmPanel()
     {
-        player::mp3test &w = *m_window;
-        const QList<QWidget *> stacking = {w.Picture1, w.Picture2, w.Drive1, w.File1, w.Dir1,
-                                           w.Text1, w.Command1, w.Command2, w.Label1, w.Label2[0],
-                                           w.Label2[1], w.Label2[2], w.Command3};
-        QList<QWidget *> backToFront;
-        for (QObject *child : w.window().children())
-            if (stacking.contains(child))
-                backToFront << static_cast<QWidget *>(child);
-        QCOMPARE(backToFront, stacking);
+        runtime::Form &form = m_window->window();
+        const QImage skin = skinregions::background(form);
+        const QList<QWidget *> onPanel = shownControlsBesideTheHotspots();
+        QCOMPARE(onPanel.size(), 5);
+        const QRect panel = skinregions::framedArea(skin, onPanel.first()->geometry().center());
+        QRect together;
+        for (QWidget *control : onPanel) {
+            const QRect r = control->geometry();
+            const QString where = QStringLiteral("%1 at %2 on the panel %3")
+                                      .arg(control->objectName(), skincheck::describe(r), skincheck::describe(panel));
+            QVERIFY2(skinregions::framedArea(skin, r.center()) == panel, qPrintable(where));
+            QVERIFY2(r.left() >= panel.left() && r.top() >= panel.top() && r.right() <= panel.right(),
+                     qPrintable(where));
+            together |= r;
+        }
+        const int margins[] = {together.left() - panel.left(), together.top() - panel.top(),
+                               panel.right() - together.right()};
+        const auto [narrowest, widest] = std::minmax_element(std::begin(margins), std::end(margins));
+        QVERIFY2(*widest - *narrowest <= 3, qPrintable(QStringLiteral("margins %1, %2, %3")
+                                                           .arg(margins[0]).arg(margins[1]).arg(margins[2])));
+    }
 
-        const QList<QWidget *> tabs = {w.Drive1, w.File1, w.Dir1, w.Text1, w.Command1, w.Command2,
-                                       w.Command3};
-        QList<QWidget *> chain;
-        for (QWidget *next = w.Drive1; chain.size() < tabs.size(); next = next->nextInFocusChain())
-            if (tabs.contains(next))
-                chain << next;
-        QCOMPARE(chain, tabs);
-
-        const QList<QWidget *> reading = {w.Label2[0], w.Label2[2], w.Label2[1], w.Label1,
-                                          w.Text1,    w.Drive1,   w.File1,    w.Dir1};
-        QCOMPARE(w.window().readingOrder(), reading);
+    // Screen readers read the window as it shows, line by line from the top, left to right:
+    // the buttons, the path box's caption and the box, the lists; the hidden buttons and the
+    // holders of the skins not at all.
+    void readAsTheWindowShows()
+    {
+        runtime::Form &form = m_window->window();
+        QList<QWidget *> shown = skincheck::shownHotspots(form) + shownControlsBesideTheHotspots();
+        shown = skinregions::inReadingOrder(shown, [](QWidget *w) { return w->geometry(); });
+        QCOMPARE(skincheck::namesOf(form.readingOrder()), skincheck::namesOf(shown));
+        skincheck::hiddenControlsStayOutOfReach(form);
     }
 
     void unloadingClearsTheControls()
@@ -621,6 +597,17 @@ private slots:
     }
 
 private:
+    // The controls a user sees besides the painted buttons' hotspots.
+    QList<QWidget *> shownControlsBesideTheHotspots()
+    {
+        const QList<QWidget *> hotspots = skincheck::shownHotspots(m_window->window());
+        QList<QWidget *> shown;
+        for (QWidget *control : m_window->window().findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (control->isVisible() && !hotspots.contains(control))
+                shown << control;
+        return shown;
+    }
+
     MessageBoxRecorder m_recorder;
     registry::WindowRegistry m_registry;
     std::unique_ptr<player::mp3test> m_window;
