@@ -24,12 +24,12 @@
 
 namespace skincheck {
 
-// How far a hotspot's centre may lie from its face's centre, in pixels: the guide's player
-// hotspot lies 4 pixels right of its plaque.
+// How far a hotspot's centre may lie from its face's centre, in pixels: the player's plaques
+// sit inside hotspots a few pixels larger than they are.
 constexpr double kCentreTolerance = 4.0;
 // How many of a face's outermost pixels a hotspot may leave to the background or a
-// neighbour: the face's edge, next to its rim.
-constexpr int kFaceEdge = 2;
+// neighbour: none, a press anywhere on a painted button works it.
+constexpr int kFaceEdge = 0;
 // How wide a button's painted frame (rim and outline) is round its face.
 constexpr int kFrame = 2;
 
