@@ -4,6 +4,7 @@
 // reads what the window shows; and only the panes and lists take the keyboard focus.
 
 #include "RecordingOpener.h"
+#include "SkinRegions.h"
 #include "TestApplication.h"
 
 #include "app/Program.h"
@@ -97,31 +98,27 @@ QString accessibleText(QWidget *widget)
     return text ? text->text(0, text->characterCount()) : QStringLiteral("<no text interface>");
 }
 
-// The painted buttons (left, top, right, bottom in window pixels, as the skins draw them).
-struct PaintedButton {
-    const char *name;
-    QRect rect;
-};
-
+// The captions of the buttons the skin paints, in the order the skin shows them: each is a
+// button of that name over the button the skin paints there, found from the skin's pixels.
 // `focusable`: whether the keyboard reaches the buttons (the guide's) or not (the player's).
-void checkButtons(QWidget *window, const QList<PaintedButton> &painted, bool focusable)
+void checkButtons(QWidget *window, const QStringList &painted, bool focusable)
 {
-    QStringList names, expectedNames;
+    QStringList names, expectedNames = painted;
     for (QAccessibleInterface *button : visibleButtons(window))
         names << button->text(QAccessible::Name);
-    for (const PaintedButton &p : painted)
-        expectedNames << QString::fromUtf8(p.name);
     names.sort();
     expectedNames.sort();
     QCOMPARE(names, expectedNames);
+    const QList<QRect> faces = skinregions::buttonFaces(skinregions::background(*window));
+    QCOMPARE(faces.size(), painted.size());
     const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-    for (const PaintedButton &p : painted) {
-        QAccessibleInterface *button = buttonNamed(window, QString::fromUtf8(p.name));
+    for (qsizetype i = 0; i < painted.size(); ++i) {
+        QAccessibleInterface *button = buttonNamed(window, painted[i]);
         const QPoint centre = button->rect().translated(-origin).center();
-        QVERIFY2(p.rect.contains(centre),
+        QVERIFY2(faces[i].contains(centre),
                  qPrintable(QStringLiteral("%1: centre (%2, %3) is off its painted button")
-                                .arg(p.name).arg(centre.x()).arg(centre.y())));
-        QVERIFY2(button->state().focusable == focusable, p.name);
+                                .arg(painted[i]).arg(centre.x()).arg(centre.y())));
+        QVERIFY2(button->state().focusable == focusable, qPrintable(painted[i]));
         QCOMPARE(button->actionInterface()->actionNames(),
                  QStringList{QAccessibleActionInterface::pressAction()});
     }
@@ -153,19 +150,8 @@ void TestWindowAccessibility::guideButtonsAreNamedByTheirCaptions()
 {
     Program p;
     checkButtons(&p.window(WindowClass::Form1),
-                 {
-                     {"赚钱大法", QRect(QPoint(24, 112), QPoint(114, 135))},
-                     {"结局分析", QRect(QPoint(24, 136), QPoint(114, 159))},
-                     {"官方攻略", QRect(QPoint(24, 160), QPoint(114, 183))},
-                     {"支线剧情", QRect(QPoint(24, 192), QPoint(114, 215))},
-                     {"游戏BUG", QRect(QPoint(24, 216), QPoint(114, 239))},
-                     {"官方秘籍", QRect(QPoint(24, 240), QPoint(114, 263))},
-                     {"主题音乐欣赏", QRect(QPoint(24, 264), QPoint(138, 288))},
-                     {"沧澜版音乐播放器", QRect(QPoint(28, 296), QPoint(212, 318))},
-                     {"帮助", QRect(QPoint(497, 2), QPoint(519, 23))},
-                     {"最小化", QRect(QPoint(521, 9), QPoint(543, 23))},
-                     {"关闭", QRect(QPoint(545, 2), QPoint(560, 23))},
-                 },
+                 {"帮助", "最小化", "关闭", "赚钱大法", "结局分析", "官方攻略", "支线剧情", "游戏BUG",
+                  "官方秘籍", "主题音乐欣赏", "沧澜版音乐播放器"},
                  true);
     // Of what a user sees, the painted buttons and the walkthrough pane take the focus.
     QStringList focusable(11, QString::number(QAccessible::Button));
@@ -239,12 +225,7 @@ void TestWindowAccessibility::playerButtonsAreNamedByTheirCaptions()
     press(&p.window(WindowClass::Form1), QStringLiteral("沧澜版音乐播放器"));
     QVERIFY(p.registry.isLoaded(WindowClass::mp3test));
     QWidget *player = &p.window(WindowClass::mp3test);
-    checkButtons(player, {
-                             {"播放", QRect(QPoint(258, 41), QPoint(373, 70))},
-                             {"停止", QRect(QPoint(259, 83), QPoint(374, 112))},
-                             {"返回主界面", QRect(QPoint(261, 126), QPoint(376, 155))},
-                         },
-                 false);
+    checkButtons(player, {"播放", "停止", "返回主界面"}, false);
 
     press(player, QStringLiteral("返回主界面"));
     QVERIFY(!p.registry.isLoaded(WindowClass::mp3test));
