@@ -97,11 +97,9 @@ struct Turns {
     }
 };
 
-} // namespace
-
-namespace {
 // The turn this thread holds, for the calls made under it that cannot be handed the turn.
 thread_local const FileTurn *t_heldTurn = nullptr;
+
 } // namespace
 
 FileTurn::FileTurn(const QString &path, std::function<bool()> cancelled)
