@@ -14,7 +14,6 @@
 #include "media/MediaPlayer.h"
 #include "tasks/OffThread.h"
 #include "runtime/Pictures.h"
-#include "text/ShownText.h"
 
 namespace player {
 
@@ -81,9 +80,9 @@ QString trackDetails(const media::TrackTags &tags)
 {
     QStringList lines;
     if (!tags.title.isEmpty())
-        lines << QStringLiteral("标题：") + text::shownText(tags.title);
+        lines << QStringLiteral("标题：") + tags.title;
     if (!tags.artists.isEmpty())
-        lines << QStringLiteral("艺术家：") + text::shownTexts(tags.artists).join(QStringLiteral("、"));
+        lines << QStringLiteral("艺术家：") + tags.artists.join(QStringLiteral("、"));
     if (tags.lengthMicroseconds >= 0) {
         const qint64 seconds = (tags.lengthMicroseconds + 500000) / 1000000;
         lines << QStringLiteral("时长：%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));

@@ -4,7 +4,6 @@
 #include "runtime/MessageBoxes.h"
 #include "FileTurns_p.h"
 #include "runtime/RuntimeError.h"
-#include "text/ShownText.h"
 #include "text/SystemErrors.h"
 
 #include <QCoreApplication>
@@ -168,11 +167,7 @@ MediaPlayer::MediaPlayer(const QByteArray &storedState, QObject *owner)
     m_playback.onFound = [this](const QByteArray &file, const TrackTags &tags) {
         m_track.isRead = true;
         m_track.file = file;
-        // Cut to what the window and the media controls show.
         m_track.tags = tags;
-        m_track.tags.title = text::shownText(tags.title);
-        m_track.tags.artists = text::shownTexts(tags.artists);
-        m_track.tags.album = text::shownText(tags.album);
         emit trackChanged();
     };
 }

@@ -1,6 +1,7 @@
 #include "TrackTags_p.h"
 
 #include "text/CodePage936.h"
+#include "text/ShownText.h"
 #include "FileTurns_p.h"
 #include "Id3v2Tag_p.h"
 #include "RegularFile_p.h"
@@ -114,19 +115,8 @@ struct HandleDeleter {
     void operator()(mpg123_handle *handle) const { mpg123_delete(handle); }
 };
 
-} // namespace
-
-TrackTags readTrackTags(const QString &path)
-{
-    // A file that does not answer keeps one thread at most waiting on it (see FileTurn).
-    const FileTurn turn(path);
-    if (!turn.granted())
-        return {};
-    const RegularFile file(path);
-    return file.isOpen() ? readOpenTrackTags(file.descriptor()) : TrackTags();
-}
-
-TrackTags readOpenTrackTags(int descriptor)
+// The tags as the file stores them.
+TrackTags storedTags(int descriptor)
 {
     TrackTags tags;
     const std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, nullptr));
@@ -151,6 +141,28 @@ TrackTags readOpenTrackTags(int descriptor)
         tags.lengthMicroseconds = qint64(samples) * 1000000 / rate;
     readVersion1(handle.get(), tags);
     mpg123_close(handle.get());
+    return tags;
+}
+
+} // namespace
+
+TrackTags readTrackTags(const QString &path)
+{
+    // A file that does not answer keeps one thread at most waiting on it (see FileTurn).
+    const FileTurn turn(path);
+    if (!turn.granted())
+        return {};
+    const RegularFile file(path);
+    return file.isOpen() ? readOpenTrackTags(file.descriptor()) : TrackTags();
+}
+
+
+TrackTags readOpenTrackTags(int descriptor)
+{
+    TrackTags tags = storedTags(descriptor);
+    tags.title = text::shownText(tags.title);
+    tags.artists = text::shownTexts(tags.artists);
+    tags.album = text::shownText(tags.album);
     return tags;
 }
 
